@@ -8,18 +8,32 @@
 //   convenience       reading and writing whole components to and from streams and texts
 //   published props   reading and writing published properties by their type information
 //   variants          Variant values
+//
+// Numbers of the text form are in the C notation (a point before the decimals) whatever the process's
+// locale. A float without a suffix is an Extended in the binary form, whatever property reads it: it is
+// written with the fewest digits that read back as its own bits (a Double's value too, which may need
+// twenty), and read as the Extended nearest to it, but for the one case a Currency property needs
+// (ExtendedFromLiteral). A suffixed literal is taken from its digits into its own type. Amounts round half
+// to even, as every Currency conversion does: a decimal read by a Currency property at its fourth place, a
+// "c" literal to whole ten-thousandths, each from the literal's digits.
 #include "rtl/Filer.h"
 
 #include <utility>
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <type_traits>
 
 #include "rtl/ClassRegistry.h"
 #include "rtl/Collections.h"
@@ -97,30 +111,151 @@ long double BytesToExtended(const uint8_t in[10]) {
   }
 }
 
-// Shortest text that reads back as the same value, always with a decimal point or an exponent.
-// A value that is a double (as most floating properties are) is written as the shortest text of that
-// double, which reads back as the same double. Infinities and NaN, which a property may be given at run
-// time and the binary form holds, are "+INF", "-INF", "+NAN" and "-NAN": the sign keeps them from being
-// read as identifiers.
-String FloatText(long double v) {
-  if (std::isinf(v)) return std::signbit(v) ? "-INF" : "+INF";
-  if (std::isnan(v)) return std::signbit(v) ? "-NAN" : "+NAN";
-  char buf[64];
-  double d = static_cast<double>(v);
-  if (std::isfinite(v) && static_cast<long double>(d) == v) {
-    for (int prec = 1; prec <= 17; ++prec) {
-      std::snprintf(buf, sizeof buf, "%.*g", prec, d);
-      if (std::strtod(buf, nullptr) == d) break;
+// --- numbers of the text form -----------------------------------------------------------------------
+// A form's text holds its numbers in the C notation (a point before the decimals) whatever locale the
+// process runs under: the program takes its locale from the environment, where the decimal sign may be a
+// comma, and a form is the same text there as anywhere else, read and written. Every floating number goes
+// to and from the text through these, never through a conversion that follows the process's locale.
+
+using DigitsInt = __int128;
+
+locale_t CNumbers() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  if (!c) throw std::bad_alloc();
+  return c;
+}
+
+template <class T>
+T CStrTo(const String& literal) {
+  if constexpr (std::is_same_v<T, float>)
+    return strtof_l(literal.c_str(), nullptr, CNumbers());
+  else if constexpr (std::is_same_v<T, double>)
+    return strtod_l(literal.c_str(), nullptr, CNumbers());
+  else
+    return strtold_l(literal.c_str(), nullptr, CNumbers());
+}
+
+// A decimal literal as the parser took it ([sign] digits [. digits] [e [sign] digits]) rounded half to
+// even, as every Currency conversion of the runtime rounds, to whole units of 10^-places; false when the
+// result is past 10^30 in size (no amount of any type the form stores).
+bool ScaledFromDigits(const String& literal, int places, DigitsInt& out) {
+  size_t i = 0;
+  const bool negative = i < literal.size() && literal[i] == '-';
+  if (i < literal.size() && (literal[i] == '-' || literal[i] == '+')) ++i;
+  String digits;  // the significant digits, without leading zeros
+  int64_t exponent = 0;  // the power of ten of the last of them
+  bool point = false;
+  for (; i < literal.size() && literal[i] != 'e' && literal[i] != 'E'; ++i) {
+    if (literal[i] == '.') {
+      point = true;
+      continue;
     }
+    if (point) --exponent;
+    if (!digits.empty() || literal[i] != '0') digits += literal[i];
+  }
+  if (i < literal.size()) {
+    ++i;
+    const bool expNegative = i < literal.size() && literal[i] == '-';
+    if (i < literal.size() && (literal[i] == '-' || literal[i] == '+')) ++i;
+    int64_t e = 0;
+    for (; i < literal.size(); ++i)
+      if (e < 1000000000) e = e * 10 + (literal[i] - '0');
+    exponent += expNegative ? -e : e;
+  }
+  out = 0;
+  if (digits.empty()) return true;
+  constexpr int64_t kMaxDigits = 30;
+  const int64_t shift = exponent + places;  // the power of ten of the last digit, in units
+  const auto count = static_cast<int64_t>(digits.size());
+  DigitsInt v = 0;
+  if (shift >= 0) {
+    if (count + shift > kMaxDigits) return false;
+    for (char c : digits) v = v * 10 + (c - '0');
+    for (int64_t k = 0; k < shift; ++k) v *= 10;
   } else {
-    for (int prec = 1; prec <= 21; ++prec) {
-      std::snprintf(buf, sizeof buf, "%.*Lg", prec, v);
-      if (std::strtold(buf, nullptr) == v) break;
+    const int64_t keep = count + shift;  // digits left of the unit's point; none or fewer: below one unit
+    if (keep > kMaxDigits) return false;
+    for (int64_t k = 0; k < keep; ++k) v = v * 10 + (digits[static_cast<size_t>(k)] - '0');
+    if (keep >= 0) {
+      const char first = digits[static_cast<size_t>(keep)];
+      const bool rest = digits.find_first_not_of('0', static_cast<size_t>(keep) + 1) != String::npos;
+      if (first > '5' || (first == '5' && (rest || (v & 1) != 0))) ++v;
     }
   }
-  String s = buf;
-  if (s.find_first_of(".eEin") == String::npos) s += ".0";
+  out = negative ? -v : v;
+  return true;
+}
+
+// The value an unsuffixed float literal stands for. The binary form holds it as one Extended for
+// whatever property reads it: the Extended nearest to the literal. But a Currency property rounds that
+// Extended, and where the literal has more than four decimals and lies within one step of the Extended
+// from half a ten-thousandth (or from an end of the Currency's range), the nearest Extended may be on the
+// other side of the half than the literal's digits: then it is the neighbour on the literal's side,
+// which gives the amount the digits give. An Extended property reading such a literal takes a value one
+// step from the nearest; a literal the writer wrote never is one (ExtendedText). false: past the
+// Extended's range.
+bool ExtendedFromLiteral(const String& literal, long double& out) {
+  long double e = CStrTo<long double>(literal);
+  if (std::isinf(e)) return false;
+  // Below 2^50 a step of the Extended is at most 2^-14, less than a ten-thousandth, so at most one half
+  // ten-thousandth lies between two neighbours; at and past it every amount is past the Currency's range.
+  DigitsInt digits = 0;
+  if (std::fabs(e) < 0x1p50L && ScaledFromDigits(literal, 4, digits)) {
+    const bool digitsFit = digits >= INT64_MIN && digits <= INT64_MAX;
+    Currency nearest;
+    const bool nearestFits = Currency::TryFromExtended(e, nearest);
+    if (digitsFit != nearestFits || (digitsFit && nearest.Value != digits)) {
+      const bool up = nearestFits ? digits > nearest.Value : e < 0;
+      const long double other = std::nextafter(e, up ? HUGE_VALL : -HUGE_VALL);
+      Currency amount;
+      const bool otherFits = Currency::TryFromExtended(other, amount);
+      if (otherFits == digitsFit && (!digitsFit || amount.Value == digits)) e = other;
+    }
+  }
+  out = e;
+  return true;
+}
+
+// Infinities and NaN, which a property may be given at run time and the binary form holds, are "+INF",
+// "-INF", "+NAN" and "-NAN": the sign keeps them from being read as identifiers.
+String NonFiniteText(long double v) {
+  if (std::isinf(v)) return std::signbit(v) ? "-INF" : "+INF";
+  return std::signbit(v) ? "-NAN" : "+NAN";
+}
+
+// A finite number's text always has a decimal point or an exponent, so that it is read as a float.
+String WithPoint(const char* first, const char* last) {
+  String s(first, last);
+  if (s.find_first_of(".e") == String::npos) s += ".0";
   return s;
+}
+
+// A Single's or a Double's text (with the suffix "s" or "d"): the shortest that reads back as the same
+// value; the reader takes such a literal straight from its digits into the suffix's type.
+template <class T>
+String ShortestText(T v) {
+  if (!std::isfinite(v)) return NonFiniteText(v);
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v);
+  return WithPoint(buf, res.ptr);
+}
+
+// An Extended's text: the fewest digits that read back as the same Extended, whatever type its value
+// came from (a Double's value too: an Extended property may hold it, and the text tells no types apart).
+// That is the shortest text naming the value, but for the rare value whose shortest text lies on the
+// other side of half a ten-thousandth (see ExtendedFromLiteral): it gets more digits, at most its exact
+// decimal expansion (fewer than a hundred digits wherever an amount is at stake).
+String ExtendedText(long double v) {
+  if (!std::isfinite(v)) return NonFiniteText(v);
+  char buf[160];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  auto readsBack = [&] {
+    long double back = 0;
+    return ExtendedFromLiteral(String(buf, res.ptr), back) && back == v;
+  };
+  for (int decimals = 1; !readsBack() && decimals <= 120; ++decimals)
+    res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, decimals);
+  return WithPoint(buf, res.ptr);
 }
 
 // The value read as a narrower floating type; a finite value past that type's range is refused rather
@@ -424,8 +559,9 @@ float TReader::ReadSingle() {
 
 // An amount past the Currency's range (a whole number past 922,337,203,685,477, or a float whose
 // amount in ten-thousandths does not fit 64 bits, or NaN) is refused: it has no value to read as. A
-// float is taken at its whole precision: an amount the text form holds as a decimal (which it stores as
-// the nearest extended value) reads as that decimal, to the last of its four places.
+// float is taken at its whole precision, rounded half to even at the fourth place: a decimal of the text
+// form (which it stores as an Extended chosen for this, see ExtendedFromLiteral) reads as that decimal
+// rounded at its fourth place.
 Currency TReader::ReadCurrency() {
   if (NextValue() == vaCurrency) {
     ReadValue();
@@ -885,10 +1021,10 @@ void ConvertValueToText(TReader& r, TextOut& out, int indent) {
     case vaInt16:
     case vaInt32:
     case vaInt64: out.text += std::to_string(r.ReadInt64()); break;
-    case vaExtended: out.text += FloatText(r.ReadFloat()); break;
-    case vaSingle: out.text += FloatText(r.ReadSingle()) + "s"; break;
+    case vaExtended: out.text += ExtendedText(r.ReadFloat()); break;
+    case vaSingle: out.text += ShortestText(r.ReadSingle()) + "s"; break;
     case vaCurrency: out.text += std::to_string(r.ReadCurrency().Value) + "c"; break;
-    case vaDate: out.text += FloatText(r.ReadDate()) + "d"; break;
+    case vaDate: out.text += ShortestText(r.ReadDate()) + "d"; break;
     case vaString:
     case vaLString:
     case vaUTF8String: WriteStringLiteral(out, r.ReadString(), indent); break;
@@ -985,6 +1121,8 @@ public:
   WideString wide;
   bool surrogate = false;
   bool rawByte = false;
+  // A float: number holds its value in its suffix's type (a Single's, a Double's, or an Extended's
+  // without one; a Currency's amount in ten-thousandths is integer, and number is that amount too).
   int64_t integer = 0;
   long double number = 0;
   char floatType = 0;  // 's', 'c', 'd' or 0
@@ -1090,6 +1228,9 @@ public:
 private:
   static bool IsAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
   static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+  // Letters of the notation are ASCII in every locale (the upper "i" is "I" in a Turkish one too).
+  static char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+  static char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
   void SkipBlanks() {
     while (FPos < FText.size()) {
@@ -1186,13 +1327,13 @@ private:
   bool ReadNonFinite() {
     if (FText.size() - FPos < 4) return false;
     String word = FText.substr(FPos + 1, 3);
-    for (char& ch : word) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (char& ch : word) ch = AsciiUpper(ch);
     if (word != "INF" && word != "NAN") return false;
     size_t end = FPos + 4;
     char suffix = 0;
     auto identChar = [&](size_t at) { return at < FText.size() && (IsAlpha(FText[at]) || IsDigit(FText[at])); };
     if (identChar(end)) {
-      const char s = static_cast<char>(std::tolower(static_cast<unsigned char>(FText[end])));
+      const char s = AsciiLower(FText[end]);
       if ((s != 's' && s != 'c' && s != 'd') || identChar(end + 1)) return false;
       suffix = s;
       ++end;
@@ -1228,7 +1369,7 @@ private:
     }
     String num = FText.substr(start, FPos - start);
     if (FPos < FText.size()) {
-      char s = static_cast<char>(std::tolower(static_cast<unsigned char>(FText[FPos])));
+      char s = AsciiLower(FText[FPos]);
       if (s == 's' || s == 'c' || s == 'd') {
         bool followedByIdent = FPos + 1 < FText.size() && (IsAlpha(FText[FPos + 1]) || IsDigit(FText[FPos + 1]));
         if (!followedByIdent) {
@@ -1239,10 +1380,24 @@ private:
       }
     }
     if (isFloat) {
-      number = std::strtold(num.c_str(), nullptr);
-      // Past the widest floating type: no value to write (a value past a property's own type is
-      // refused where it is read).
-      if (std::isinf(number)) Error("Number out of range");
+      // Each suffix's literal is taken from its digits into its own type, rounded once; a number past
+      // that type's range has no value to write (a value past a property's own type is refused where
+      // it is read).
+      bool fits = true;
+      switch (floatType) {
+        case 's': number = CStrTo<float>(num); break;
+        case 'd': number = CStrTo<double>(num); break;
+        case 'c': {
+          // ten-thousandths of the amount: 64 bits of them
+          DigitsInt scaled = 0;
+          fits = ScaledFromDigits(num, 0, scaled) && scaled >= INT64_MIN && scaled <= INT64_MAX;
+          integer = fits ? static_cast<int64_t>(scaled) : 0;
+          number = static_cast<long double>(integer);
+          break;
+        }
+        default: fits = ExtendedFromLiteral(num, number);
+      }
+      if (!fits || std::isinf(number)) Error("Number out of range");
       token = Tok::Float;
       str = num;
     } else {
@@ -1308,27 +1463,15 @@ void ConvertValueToBinary(TextParser& p, TWriter& w) {
       p.Next();
       return;
     case Tok::Float:
-      // A number its own suffix's type cannot hold is refused, as integers past 64 bits are.
+      // The token's number is already in its suffix's type (one past that type was refused as the
+      // token was read, as integers past 64 bits are); a Currency has no infinities nor NaN.
       switch (p.floatType) {
-        case 's': {
-          const float f = static_cast<float>(p.number);
-          if (std::isinf(f) && std::isfinite(p.number)) p.Error("Number out of range");
-          w.WriteSingle(f);
+        case 's': w.WriteSingle(static_cast<float>(p.number)); break;
+        case 'c':
+          if (!std::isfinite(p.number)) p.Error("Number out of range");
+          w.WriteCurrency(Currency::FromScaled(p.integer));
           break;
-        }
-        case 'c': {
-          // ten-thousandths of the amount: 64 bits of them
-          const long double scaled = std::round(p.number);
-          if (!(scaled >= -0x1p63L && scaled < 0x1p63L)) p.Error("Number out of range");
-          w.WriteCurrency(Currency::FromScaled(static_cast<int64_t>(scaled)));
-          break;
-        }
-        case 'd': {
-          const double d = static_cast<double>(p.number);
-          if (std::isinf(d) && std::isfinite(p.number)) p.Error("Number out of range");
-          w.WriteDate(d);
-          break;
-        }
+        case 'd': w.WriteDate(static_cast<double>(p.number)); break;
         default: w.WriteFloat(p.number);
       }
       p.Next();
@@ -2398,7 +2541,8 @@ void TWriter::WriteProperty(TPersistent* instance, const TPropInfo* prop) {
       // At the property's own precision: an Extended keeps what a double cannot hold.
       const long double value = GetExtendedProp(instance, prop);
       const long double def = ancestorValid ? GetExtendedProp(ancestor, prop) : 0.0L;
-      if (value == def) return;
+      // -0 is not the default +0: it is written, and read back with its sign.
+      if (value == def && std::signbit(value) == std::signbit(def)) return;
       WritePropName(prop->Name);
       if (IsDateType(type))
         WriteDate(static_cast<double>(value));

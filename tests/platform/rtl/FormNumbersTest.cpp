@@ -2,7 +2,8 @@
 // and from the binary form at the bounds of its type and one past them. A value read is the value
 // stored, or the read refuses it; it is never cut to the bits that fit, nor read as an infinity. Every
 // value a property holds (infinities, NaN and a surrogate without its partner included) is written in a
-// form that reads back as that value.
+// form that reads back as that value. Every test runs twice: under the C locale, and under one whose
+// decimal sign is a comma, as the program runs for its users; a form's text is the same under both.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -16,12 +17,16 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "MutationLoop.h"
+#include "NumericLocale.h"
 #include "rtl/Classes.h"
 #include "rtl/Filer.h"
 #include "rtl/Streams.h"
+#include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
 #include "rtl/Variants.h"
 
@@ -214,7 +219,27 @@ FloatOutcome ReadFloatBinary(const String& binary, const String& name) {
 
 }  // namespace
 
-TEST(FormNumbersTest, EachOrdinalKindReadsItsBoundsAndRefusesOnePast) {
+// The whole process's locale for the test: "C", or one whose decimal sign is a comma.
+class FormNumbersTest : public ::testing::TestWithParam<const char*> {
+protected:
+  void SetUp() override {
+    const bool comma = std::string(GetParam()) == "comma";
+    const std::string name = comma ? numeric_locale::CommaLocale() : "C";
+    if (name.empty()) GTEST_SKIP() << "no locale with a decimal comma is installed here, and localedef could not make one";
+    FLocale.emplace(name);
+    ASSERT_TRUE(FLocale->Ok()) << name;
+    ASSERT_STREQ(localeconv()->decimal_point, comma ? "," : ".");
+  }
+  void TearDown() override { FLocale.reset(); }
+
+private:
+  std::optional<numeric_locale::Scoped> FLocale;
+};
+
+INSTANTIATE_TEST_SUITE_P(CLocale, FormNumbersTest, ::testing::Values("C"));
+INSTANTIATE_TEST_SUITE_P(CommaLocale, FormNumbersTest, ::testing::Values("comma"));
+
+TEST_P(FormNumbersTest, EachOrdinalKindReadsItsBoundsAndRefusesOnePast) {
   struct Case {
     const char* name;
     const char* literal;             // the value in the text form
@@ -299,7 +324,7 @@ TEST(FormNumbersTest, EachOrdinalKindReadsItsBoundsAndRefusesOnePast) {
 }
 
 // Without an error hook the first refused number ends the read with the reader's error.
-TEST(FormNumbersTest, ARefusedNumberEndsAReadWithoutAnErrorHook) {
+TEST_P(FormNumbersTest, ARefusedNumberEndsAReadWithoutAnErrorHook) {
   RegisterNumberHolder();
   try {
     TComponent* c = ReadComponentFromText(TextForm("S32", "99999999999"), nullptr);
@@ -311,7 +336,7 @@ TEST(FormNumbersTest, ARefusedNumberEndsAReadWithoutAnErrorHook) {
 }
 
 // Numbers the text form itself cannot hold stop its conversion with the parser's error.
-TEST(FormNumbersTest, TextNumbersPastSixtyFourBitsAreRefused) {
+TEST_P(FormNumbersTest, TextNumbersPastSixtyFourBitsAreRefused) {
   RegisterNumberHolder();
   for (const char* literal : {"9223372036854775808", "-9223372036854775809", "$10000000000000000",
                               "99999999999999999999999"}) {
@@ -321,7 +346,7 @@ TEST(FormNumbersTest, TextNumbersPastSixtyFourBitsAreRefused) {
 }
 
 // Every value held survives a write and a read, in both forms: the bounds of each type included.
-TEST(FormNumbersTest, BoundsSurviveWritingAndReadingBack) {
+TEST_P(FormNumbersTest, BoundsSurviveWritingAndReadingBack) {
   RegisterNumberHolder();
   auto* h = New<TNumberHolder>(nullptr);
   h->SetName("N");
@@ -359,7 +384,7 @@ TEST(FormNumbersTest, BoundsSurviveWritingAndReadingBack) {
 
 // Random numbers, many near the bounds, into every integer property, in both forms: each is read as
 // it was written when its type holds it and refused otherwise.
-TEST(FormNumbersTest, RandomNumbersAreReadExactlyOrRefused) {
+TEST_P(FormNumbersTest, RandomNumbersAreReadExactlyOrRefused) {
   struct Target {
     const char* name;
     int64_t min, max;
@@ -398,7 +423,7 @@ TEST(FormNumbersTest, RandomNumbersAreReadExactlyOrRefused) {
 // than read as an infinity (which it would be saved as, in a form that could not be read again); a
 // Currency refuses amounts past its 64 bits of ten-thousandths and NaN. What each type holds reads as
 // itself: its largest values, its infinities and NaN in the forms the writer gives them.
-TEST(FormNumbersTest, EachFloatingKindReadsItsRangeAndRefusesWhatIsPastIt) {
+TEST_P(FormNumbersTest, EachFloatingKindReadsItsRangeAndRefusesWhatIsPastIt) {
   const long double inf = std::numeric_limits<long double>::infinity();
   const long double nan = std::numeric_limits<long double>::quiet_NaN();
   using W = std::function<void(TWriter&)>;
@@ -489,7 +514,7 @@ TEST(FormNumbersTest, EachFloatingKindReadsItsRangeAndRefusesWhatIsPastIt) {
 // Numbers the text form's own literals cannot hold stop its conversion with the parser's error: past the
 // widest floating type, a Single's literal past a Single, a Currency's past 64 bits of ten-thousandths;
 // and a string cannot hold both a byte kept as it was and a surrogate on its own.
-TEST(FormNumbersTest, TextLiteralsPastTheirOwnTypeAreRefused) {
+TEST_P(FormNumbersTest, TextLiteralsPastTheirOwnTypeAreRefused) {
   RegisterNumberHolder();
   for (const char* literal : {"1e5000", "-1e5000", "1e39s", "-3.5e38s", "9223372036854775808c", "1e19c", "+INFc",
                               "+NANc", "1e400d", "#%FF#55296", "'a'#%FF + #55296"}) {
@@ -510,7 +535,7 @@ TEST(FormNumbersTest, TextLiteralsPastTheirOwnTypeAreRefused) {
 // Every floating value a property holds, infinities and NaN included, and a WideChar or WideString that
 // holds surrogates without their partners, are written in both forms so that they read back as they were;
 // the text form read and written again is the same text.
-TEST(FormNumbersTest, FloatsAndLoneSurrogatesSurviveWritingAndReadingBack) {
+TEST_P(FormNumbersTest, FloatsAndLoneSurrogatesSurviveWritingAndReadingBack) {
   RegisterNumberHolder();
   const double inf = std::numeric_limits<double>::infinity();
   const double reals[] = {inf, -inf, std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
@@ -554,7 +579,7 @@ TEST(FormNumbersTest, FloatsAndLoneSurrogatesSurviveWritingAndReadingBack) {
 // Random bit patterns as doubles, singles and the binary form's 80-bit extended values: a value its
 // property's type holds reads as itself from both forms; an extended value past a double's range is
 // refused, one inside it reads as that value rounded to a double.
-TEST(FormNumbersTest, RandomFloatsAreReadExactlyOrRefused) {
+TEST_P(FormNumbersTest, RandomFloatsAreReadExactlyOrRefused) {
   RegisterNumberHolder();
   std::mt19937_64 rng(20261215);
   for (int i = 0; i < 1500; ++i) {
@@ -610,7 +635,7 @@ TEST(FormNumbersTest, RandomFloatsAreReadExactlyOrRefused) {
 
 // An amount as a decimal of four places in the text form (random amounts, many at the ends of the range)
 // reads as exactly that amount, and one past the range is refused.
-TEST(FormNumbersTest, RandomCurrencyDecimalsAreReadExactlyOrRefused) {
+TEST_P(FormNumbersTest, RandomCurrencyDecimalsAreReadExactlyOrRefused) {
   RegisterNumberHolder();
   auto decimal = [](__int128 scaled) {
     const bool negative = scaled < 0;
@@ -643,8 +668,276 @@ TEST(FormNumbersTest, RandomCurrencyDecimalsAreReadExactlyOrRefused) {
   }
 }
 
+namespace {
+
+// The bytes a value is stored in: an Extended's ten, a Double's eight, a Single's four.
+template <class T>
+std::string StoredBits(T v) {
+  constexpr size_t size = std::is_same_v<T, long double> ? 10 : sizeof(T);
+  std::string bits(size, '\0');
+  std::memcpy(bits.data(), &v, size);
+  return bits;
+}
+
+// Bit for bit the same value; NaN as NaN of the same sign (the text form names no payload).
+template <class T>
+bool SameStored(T a, T b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
+  return StoredBits(a) == StoredBits(b);
+}
+
+String ExtendedHex(long double v) {
+  static const char* hex = "0123456789ABCDEF";
+  String out;
+  const std::string bits = StoredBits(v);
+  for (size_t i = bits.size(); i-- > 0;) {
+    out += hex[static_cast<uint8_t>(bits[i]) >> 4];
+    out += hex[static_cast<uint8_t>(bits[i]) & 15];
+  }
+  return out;
+}
+
+long double NearestExtendedC(const char* literal) {
+  long double v = 0;
+  const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  v = strtold_l(literal, nullptr, c);
+  freelocale(c);
+  return v;
+}
+
+// The literal a property's line of a text form holds ("  Name = literal").
+String LiteralInText(const String& text, const String& name) {
+  const String key = "  " + name + " = ";
+  const size_t at = text.find(key);
+  if (at == String::npos) return String();
+  const size_t start = at + key.size();
+  return text.substr(start, text.find('\r', start) - start);
+}
+
+// Written in both forms and read back: each floating property holds the same bits it held.
+void ExpectFloatsSurvive(TNumberHolder* h) {
+  const String text = ComponentToText(h);
+  for (const String& form : {ComponentToBinary(h), text}) {
+    TComponent* c = ReadComponentFromText(form, nullptr);
+    auto* back = dynamic_cast<TNumberHolder*>(c);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(SameStored(back->Ext, h->Ext)) << ExtendedHex(back->Ext) << " from\n" << text;
+    EXPECT_TRUE(SameStored(back->Real, h->Real)) << back->Real << " from\n" << text;
+    EXPECT_TRUE(SameStored(back->When, h->When)) << back->When << " from\n" << text;
+    EXPECT_TRUE(SameStored(back->Any.AsDouble(), h->Any.AsDouble())) << text;
+    EXPECT_TRUE(SameStored(back->Short, h->Short)) << back->Short << " from\n" << text;
+    EXPECT_EQ(back->Money.Value, h->Money.Value) << text;
+    c->Free();
+  }
+}
+
+}  // namespace
+
+// A form's text is in the C notation under any locale: a point before the decimals, written and read.
+TEST_P(FormNumbersTest, NumbersAreWrittenInTheCNotation) {
+  RegisterNumberHolder();
+  auto* h = New<TNumberHolder>(nullptr);
+  h->SetName("N");
+  h->Real = 0.5;
+  h->Short = -1.5f;
+  h->Money = Currency::FromScaled(15000);
+  h->Ext = 1e4000L;
+  h->When = 45000.25;
+  h->Any = Variant(2.5);
+  const String text = ComponentToText(h);
+  for (const char* line : {"  Real = 0.5\r\n", "  Short = -1.5s\r\n", "  Money = 15000c\r\n", "  Ext = 1e+4000\r\n",
+                           "  When = 45000.25d\r\n", "  Any = 2.5\r\n"})
+    EXPECT_NE(text.find(line), String::npos) << line << "in\n" << text;
+  EXPECT_EQ(text.find(','), String::npos) << text;
+  ExpectFloatsSurvive(h);
+  h->Free();
+}
+
+// Every class of floating value each floating property holds is written in both forms so that it reads
+// back bit for bit: zeros of both signs, normal values, the denormal ones, the extremes of each type,
+// the values a Double or a Single holds exactly held by an Extended (0.1 as a Double is not the
+// Extended nearest to a tenth), Extendeds on either side of half a ten-thousandth, infinities and NaN.
+// An Extended's text read as a Currency gives the amount the Extended itself gives.
+TEST_P(FormNumbersTest, EveryClassOfFloatReadsBackBitForBit) {
+  RegisterNumberHolder();
+  using LD = std::numeric_limits<long double>;
+  std::vector<long double> values = {
+      0.0L, -0.0L, 1.0L, -1.0L, 0.5L, 0.1L, -0.1L, 1.0L / 3, 2.0L / 3, 1e-5L, 123456.789L,
+      LD::max(), -LD::max(), LD::min(), -LD::min(), LD::denorm_min(), -LD::denorm_min(),
+      std::nextafter(LD::min(), 0.0L), LD::min() / 3, 0x1p-16400L,
+      0.1, -0.1, 1.0 / 3, DBL_MAX, -DBL_MAX, DBL_MIN, std::numeric_limits<double>::denorm_min(),
+      std::nextafter(DBL_MIN, 0.0), 1e300, 1e-300, 0x1p64L, -0x1p63L, 0x1p64L - 1, 0x1p53L + 1, 9007199254740993.0L,
+      0.1f, FLT_MAX, FLT_MIN, std::numeric_limits<float>::denorm_min(), 16777217.0L,
+      LD::infinity(), -LD::infinity(), LD::quiet_NaN(), -LD::quiet_NaN()};
+  // The Extendeds nearest to half a ten-thousandth and their neighbours, one of which is on the other
+  // side of the half than its shortest text: the amounts in and at the ends of the Currency's range.
+  for (const char* half : {"0.00005", "0.00015", "0.00025", "-0.00035", "1.23455", "-299107354379373.74955",
+                           "922337203685477.58065", "922337203685477.58075", "-922337203685477.58085",
+                           "-922337203685477.58075", "562949953421311.99995"}) {
+    const long double v = NearestExtendedC(half);
+    for (long double n : {std::nextafter(std::nextafter(v, -LD::infinity()), -LD::infinity()),
+                          std::nextafter(v, -LD::infinity()), v, std::nextafter(v, LD::infinity()),
+                          std::nextafter(std::nextafter(v, LD::infinity()), LD::infinity())})
+      values.push_back(n);
+  }
+  for (const long double v : values) {
+    SCOPED_TRACE(ExtendedHex(v));
+    auto* h = New<TNumberHolder>(nullptr);
+    h->SetName("N");
+    h->Ext = v;
+    const auto d = static_cast<double>(v);
+    if (std::isnan(v) || static_cast<long double>(d) == v) {
+      h->Real = d;
+      h->When = d;
+      h->Any = Variant(d);
+    }
+    const auto f = static_cast<float>(v);
+    if (std::isnan(v) || static_cast<long double>(f) == v) h->Short = f;
+    Currency amount;
+    const bool isAmount = Currency::TryFromExtended(v, amount);
+    if (isAmount) h->Money = amount;
+    ExpectFloatsSurvive(h);
+    // The Extended's literal as a Currency: the amount of the value itself, or refused as it is.
+    const String literal = LiteralInText(ComponentToText(h), "Ext");
+    if (std::isfinite(v) && v != 0) {
+      ASSERT_FALSE(literal.empty());
+      const FloatOutcome out = ReadFloatBinary(ObjectTextToBinary(TextForm("Money", literal)), "Money");
+      if (isAmount)
+        EXPECT_EQ(out.Value, static_cast<long double>(amount.Value)) << literal;
+      else
+        EXPECT_EQ(out.Errors.size(), 1u) << literal;
+    }
+    h->Free();
+  }
+}
+
+// An amount in the text form is taken from its digits, rounded half to even at the fourth decimal as
+// every Currency conversion of the runtime rounds, whatever number of decimals it has: not from the
+// Extended that stands for the literal, which lies on the other side of a half for some.
+TEST_P(FormNumbersTest, CurrencyLiteralsAreRoundedFromTheirDigits) {
+  RegisterNumberHolder();
+  struct Case {
+    const char* literal;
+    std::optional<int64_t> scaled;  // none: "Invalid property value"
+  };
+  const Case cases[] = {
+      {"-299107354379373.74955322132", -2991073543793737496},  // its Extended is below the half
+      {"-922337203685477.58084999", INT64_MIN},                 // once refused
+      {"-922337203685477.58085", INT64_MIN},                    // half: to the even amount
+      {"-922337203685477.580850001", std::nullopt},
+      {"922337203685477.58074999999", INT64_MAX},
+      {"922337203685477.58075", std::nullopt},  // half: to the even amount, one past the largest
+      {"0.00015", 2},
+      {"0.00025", 2},
+      {"-0.00025", -2},
+      {"0.000250000000000000000001", 3},
+      {"0.00004999999999999999999", 0},
+      {"0.00005", 0},
+      {"1.23455", 12346},
+      {"1.23445", 12344},
+      {"1.2344500000000000000000000000000000000001", 12345},
+      {"12345678.000050000000000000000000000000001e-3", 123456780},
+      {"0.0000000000000000000000000000000000000005e40", 50000},
+      {"-0.0", 0},
+      {"1e-99999999999999999999999", 0},  // an exponent past 64 bits
+      {"12.5e-99999999999999999999999999", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.literal);
+    const FloatOutcome out = ReadFloatBinary(ObjectTextToBinary(TextForm("Money", c.literal)), "Money");
+    EXPECT_EQ(out.After, 5);
+    if (c.scaled)
+      EXPECT_EQ(out.Value, static_cast<long double>(*c.scaled)) << (out.Errors.empty() ? "" : out.Errors[0]);
+    else
+      EXPECT_EQ(out.Errors, std::vector<String>{"Error reading N.Money: Invalid property value"});
+  }
+  // Random amounts of five to twenty decimals, many at a half or near one and at the ends of the range:
+  // each reads as the runtime's own conversion of the text gives it.
+  const TFormatSettings dot;  // a point before the decimals
+  std::mt19937_64 rng(20261217);
+  for (int i = 0; i < 20000; ++i) {
+    int64_t whole = 0;
+    switch (rng() % 3) {
+      case 0: whole = static_cast<int64_t>(rng() % 922337203685478); break;
+      case 1: whole = static_cast<int64_t>(rng() % (int64_t{1} << (rng() % 50))); break;
+      default: whole = 922337203685477 - static_cast<int64_t>(rng() % 3); break;
+    }
+    String literal = ((rng() & 1) ? "-" : "") + std::to_string(whole) + ".";
+    for (int k = 0; k < 4; ++k) literal += static_cast<char>('0' + rng() % 10);
+    const int more = 1 + static_cast<int>(rng() % 16);
+    switch (rng() % 3) {
+      case 0: literal += '5'; break;                                // a half
+      case 1: literal += (rng() & 1) ? "4999999999" : "5000000001";  // next to one
+      default: break;
+    }
+    for (int k = 0; k < more; ++k) literal += static_cast<char>('0' + rng() % 10);
+    Currency expected;
+    const bool holds = TryStrToCurr(literal, expected, dot);
+    SCOPED_TRACE(literal);
+    const FloatOutcome out = ReadFloatBinary(ObjectTextToBinary(TextForm("Money", literal)), "Money");
+    ASSERT_EQ(out.After, 5);
+    if (holds)
+      ASSERT_EQ(out.Value, static_cast<long double>(expected.Value)) << (out.Errors.empty() ? "" : out.Errors[0]);
+    else
+      ASSERT_EQ(out.Errors.size(), 1u);
+  }
+}
+
+// A literal with the suffix "c" is the amount in ten-thousandths: rounded from its digits, half to even,
+// and refused where that is past 64 bits.
+TEST_P(FormNumbersTest, TenThousandthsLiteralsAreRoundedFromTheirDigits) {
+  RegisterNumberHolder();
+  const std::pair<const char*, int64_t> taken[] = {
+      {"1.5c", 2}, {"2.5c", 2}, {"-2.5c", -2}, {"2.5000000000000000000001c", 3}, {"15000c", 15000},
+      {"9223372036854775807.4c", INT64_MAX}, {"-9223372036854775808.5c", INT64_MIN},
+      {"9.2233720368547758074e18c", INT64_MAX}, {"1e-30c", 0}};
+  for (const auto& [literal, scaled] : taken) {
+    SCOPED_TRACE(literal);
+    const FloatOutcome out = ReadFloatBinary(ObjectTextToBinary(TextForm("Money", literal)), "Money");
+    EXPECT_EQ(out.Value, static_cast<long double>(scaled)) << (out.Errors.empty() ? "" : out.Errors[0]);
+  }
+  for (const char* literal : {"9223372036854775807.5c", "-9223372036854775808.6c", "1e30c", "-1e999999999999c",
+                              "1e99999999999999999999999c", "0.000000000000000000000000000000000000001e60c"}) {
+    SCOPED_TRACE(literal);
+    EXPECT_THROW(ObjectTextToBinary(TextForm("Money", literal)), EParserError);
+  }
+}
+
+// Extendeds around half a ten-thousandth at random amounts: each keeps its bits through its text, and
+// its text read as a Currency gives the amount the Extended itself gives.
+TEST_P(FormNumbersTest, ExtendedsNearAHalfKeepTheirBitsAndTheirAmount) {
+  RegisterNumberHolder();
+  std::mt19937_64 rng(20261218);
+  for (int i = 0; i < 400; ++i) {
+    const int64_t whole = static_cast<int64_t>(rng() % (int64_t{1} << (rng() % 50)));
+    char half[64];
+    std::snprintf(half, sizeof half, "%s%lld.%04d5", (rng() & 1) ? "-" : "", static_cast<long long>(whole),
+                  static_cast<int>(rng() % 10000));
+    long double v = NearestExtendedC(half);
+    for (int step = 0; step < 2; ++step) v = std::nextafter(v, -std::numeric_limits<long double>::infinity());
+    for (int step = 0; step < 5; ++step, v = std::nextafter(v, std::numeric_limits<long double>::infinity())) {
+      SCOPED_TRACE(String(half) + " " + ExtendedHex(v));
+      auto* h = New<TNumberHolder>(nullptr);
+      h->SetName("N");
+      h->Ext = v;
+      const String text = ComponentToText(h);
+      TComponent* c = ReadComponentFromText(text, nullptr);
+      ASSERT_TRUE(SameStored(static_cast<TNumberHolder*>(c)->Ext, v)) << text;
+      c->Free();
+      h->Free();
+      Currency amount;
+      const bool isAmount = Currency::TryFromExtended(v, amount);
+      const FloatOutcome out = ReadFloatBinary(ObjectTextToBinary(TextForm("Money", LiteralInText(text, "Ext"))), "Money");
+      if (isAmount)
+        ASSERT_EQ(out.Value, static_cast<long double>(amount.Value)) << text;
+      else
+        ASSERT_EQ(out.Errors.size(), 1u) << text;
+    }
+  }
+}
+
 // The numbers form damaged in many ways: the readers raise their errors or read it, nothing else.
-TEST(FormNumbersTest, MutatedNumberFormsFailCleanly) {
+TEST_P(FormNumbersTest, MutatedNumberFormsFailCleanly) {
   RegisterNumberHolder();
   auto* h = New<TNumberHolder>(nullptr);
   h->SetName("N");
@@ -681,4 +974,10 @@ TEST(FormNumbersTest, MutatedNumberFormsFailCleanly) {
   // An amount written as a decimal, the smallest there is, and an Extended of more places than a double's.
   limits.Seed = 12;
   mutation::Run("object N: TNumberHolder\n  Money = -922337203685477.5808\n  Ext = 0.1\n  After = 5\nend\n", read, limits);
+  // An amount of many decimals near a half, one in ten-thousandths with an exponent, and the literals of
+  // each suffix, as the writer gives them and as a hand writes them.
+  limits.Seed = 13;
+  mutation::Run("object N: TNumberHolder\n  Money = -299107354379373.74955322132\n  Ext = 0.10000000000000000555\n"
+                "  Short = 0.1s\n  When = 45000.25d\n  Real = 1.5e-300\n  Money = 2.5e3c\n  After = 5\nend\n",
+                read, limits);
 }

@@ -465,7 +465,10 @@ TEST(StreamingTest, TextFormShowsOnlyNonDefaultValuesInThePlatformNotation) {
       "  object Outer: TStreamBox\r\n    Font.Name = 'Sans'\r\n    Items = <>\r\n    object Inner: TStreamBox\r\n"
       "      Caption = 'in'\r\n",
       "  object W1: TStreamWidget\r\n    Caption = 'It'#39's '#252#239#13#10\r\n    Count = -40000\r\n"
-      "    Enabled = False\r\n    Shape = ssTriangle\r\n    Flags = [sfBold, sfUnderline]\r\n    Ratio = 0.1\r\n",
+      // The Double 0.1 with the digits that give its own value as an Extended too (the text does not
+      // tell the types apart): 0.1 alone is the Extended nearest to a tenth, another value.
+      "    Enabled = False\r\n    Shape = ssTriangle\r\n    Flags = [sfBold, sfUnderline]\r\n"
+      "    Ratio = 0.10000000000000000555\r\n",
       "    Scale = 1.5s\r\n    Price = 123456789c\r\n    When = 45000.25d\r\n    Big = 1099511627776\r\n"
       "    Wide = #1046#1078\r\n    Letter = 'Q'\r\n    Data = -300\r\n    Font.Name = 'Sans'\r\n    Font.Size = 12\r\n    Font.Style = [sfItalic]\r\n"
       "    Items = <\r\n      item\r\n        Caption = 'Alpha'\r\n      end\r\n      item\r\n        Caption = 'Beta'\r\n"
