@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -372,12 +371,12 @@ bool BCDToCurr(const TBcd& bcd, Currency& curr) {
 
 TBcd DoubleToBcd(double value) {
   if (!std::isfinite(value)) throw EBcdException("Invalid BCD value");
+  // 15 significant digits, as the float text routines show them; in the C notation whatever the
+  // process's locale (a printf of the number would put a comma there under a Russian one).
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15e", value);
-  // %.15e gives 16 significant digits; the float text routines show 15, so round through them.
-  std::snprintf(buf, sizeof buf, "%.14e", value);
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
   Dec d;
-  Parse(buf, '.', d);
+  Parse(String(buf, res.ptr), '.', d);
   while (d.places > 0 && d.digits.back() == '0') {
     d.digits.pop_back();
     --d.places;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "NumericLocale.h"
 #include "rtl/FMTBcd.h"
 #include "rtl/FormatSettings.h"
 
@@ -155,6 +156,21 @@ TEST_F(BcdTest, BcdToCurrReinterpretsPlacesAndRejectsOverflow) {
   EXPECT_TRUE(BCDToCurr(StrToBcd("0,00015"), c));
   EXPECT_EQ(c.Value, 2);
   EXPECT_FALSE(BCDToCurr(StrToBcd("922337203685478"), c));
+}
+
+// A double's digits are the same under a process locale whose decimal sign is a comma (the program's
+// users' locale, taken from the environment at its start).
+TEST_F(BcdTest, DoublesGiveTheirDigitsUnderACommaLocale) {
+  const std::string name = numeric_locale::CommaLocale();
+  if (name.empty()) GTEST_SKIP() << "no locale with a decimal comma is installed here, and localedef could not make one";
+  numeric_locale::Scoped locale(name);
+  ASSERT_TRUE(locale.Ok()) << name;
+  ASSERT_STREQ(localeconv()->decimal_point, ",");
+  EXPECT_EQ(BcdToStr(DoubleToBcd(0.1)), "0,1");
+  EXPECT_EQ(BcdToStr(DoubleToBcd(-1.0 / 3)), "-0,333333333333333");
+  EXPECT_EQ(BcdToStr(DoubleToBcd(1e20)), "100000000000000000000");
+  EXPECT_EQ(BcdToStr(DoubleToBcd(-1234.5)), "-1234,5");
+  EXPECT_EQ(BcdToStr(DoubleToBcd(2.5e-7)), "0,00000025");
 }
 
 TEST_F(BcdTest, NumbersAndComparison) {
