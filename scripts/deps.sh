@@ -27,6 +27,8 @@ packages=(
   libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server firebird-dev
   # a FUSE file system (and fusermount) for the tests of a backup root on a FUSE mount
   bindfs
+  # the locales' sources, for the locale of the program's users below
+  locales
 )
 
 missing=()
@@ -36,13 +38,25 @@ for p in "${packages[@]}"; do
   fi
 done
 
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+# The locale the program's users run it under, whose decimal sign is a comma: the tests of numbers in
+# stored text run under it as well as under the C locale. Generated once, after the packages.
+add_locale() {
+  if ! locale -a 2>/dev/null | grep -qix 'ru_RU\.utf-\?8'; then
+    echo "Generating the locale ru_RU.UTF-8"
+    # 1: generated, with warnings
+    "${sudo_cmd[@]}" localedef -i ru_RU -f UTF-8 ru_RU.UTF-8 || [ $? -le 1 ]
+  fi
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  add_locale
   exit 0
 fi
 
 echo "Installing: ${missing[*]}"
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
 # The server package registers a system Firebird service and starts it on install; the tests start their
 # own private server instead, and a system one would hold its port. A policy-rc.d that refuses every start
@@ -57,3 +71,4 @@ if [ ! -e "$policy" ]; then
 fi
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+add_locale
