@@ -189,8 +189,33 @@ SIZE TextSize(TFont* font, const String& text, int maxWidth) {
   return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
+// The width of client area a box needs for its title to show whole. On X11 the window manager draws the
+// title in a font of its own, which we cannot measure: the title is measured in our caption font and given
+// room for what a manager may do differently. The managers we run under draw it up to about 1.4 times as
+// wide as our caption font does (icewm's 12-point title against our 11-pixel one; openbox, xfwm4 and
+// metacity less), hence half as wide again; and they put up to four buttons and icons beside it (openbox:
+// the window's icon, minimise, maximise and close; icewm two icons and close; xfwm4 an icon, shade and
+// close), each about as wide as our own caption buttons, hence five caption buttons' widths, the fifth for
+// their gaps and the frame's. Our own frame (the headless backend) needs less than that: its title and its
+// close button fit too.
+int TitleNeed(const String& caption) {
+  if (caption.empty()) return 0;
+  NONCLIENTMETRICS ncm{};
+  ncm.cbSize = sizeof ncm;
+  if (!SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) return 0;
+  HFONT font = CreateFontIndirect(&ncm.lfCaptionFont);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  RECT r{0, 0, 0, 0};
+  DrawText(dc, caption.c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  return (r.right - r.left) * 3 / 2 + 5 * GetSystemMetrics(SM_CXSIZE);
+}
+
 // Builds the box: icon, wrapped text, a centred row of buttons; defaultIndex and cancelIndex index
-// into buttons (-1: none).
+// into buttons (-1: none). It is as wide as its title needs (TitleNeed), up to the screen's width.
 TForm* BuildMessageForm(const String& text, const String& caption, LPCSTR icon, const std::vector<ButtonSpec>& buttons,
                         int defaultIndex, int cancelIndex) {
   auto* form = New<TMessageForm>(Application, 0);
@@ -229,7 +254,8 @@ TForm* BuildMessageForm(const String& text, const String& caption, LPCSTR icon, 
       rowWidth += widths.back();
     }
     rowWidth += gap * static_cast<int>(buttons.size() > 0 ? buttons.size() - 1 : 0);
-    int clientWidth = std::max({textLeft + static_cast<int>(ts.cx) + margin, rowWidth + 2 * margin, 160});
+    const int titleWidth = std::min(TitleNeed(caption), screenWidth - 2 * margin);
+    int clientWidth = std::max({textLeft + static_cast<int>(ts.cx) + margin, rowWidth + 2 * margin, 160, titleWidth});
     int buttonTop = std::max(textTop + static_cast<int>(ts.cy), icon ? margin + 32 : 0) + 16;
     int x = (clientWidth - rowWidth) / 2;
     TButton* first = nullptr;

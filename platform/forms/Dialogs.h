@@ -39,8 +39,9 @@ inline const TMsgDlgButtons mbOKCancel{mbOK, mbCancel};
 inline const TMsgDlgButtons mbAbortRetryIgnore{mbAbort, mbRetry, mbIgnore};
 inline const TMsgDlgButtons mbAbortIgnore{mbAbort, mbIgnore};
 
-// A message form, not shown: the icon of the type, the text (wrapped, the form sized to it) and the
-// buttons in the platform's order. The default button is OK, else Yes, else the first; the cancel button
+// A message form, not shown: the icon of the type, the text (wrapped, the form sized to it, and at least as
+// wide as its title needs where a window manager draws the title in a font of its own) and the buttons in
+// the platform's order. The default button is OK, else Yes, else the first; the cancel button
 // (Esc, the close box) is Cancel, else No, else OK. The caller shows it with ShowModal and frees it.
 TForm* CreateMessageDialog(const String& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons);
 // Shows a message dialog centred on the screen (or at x, y when both are >= 0) and returns the modal result

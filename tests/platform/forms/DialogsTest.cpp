@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "Artifacts.h"
 #include "FormsSupport.h"
 #include "forms/Dialogs.h"
 #include "forms/StdCtrls.h"
 #include "rtl/Files.h"
 #include "winapi/ShlObj.h"
 #include "winapi/WinCtrls.h"
+#include "winapi/WinGdi.h"
+#include "winapi/WinText.h"
 
 namespace {
 
@@ -210,6 +213,90 @@ TEST_F(DialogsTest, MessageDialogIsSizedToItsText) {
   }
   shortForm->Free();
   longForm->Free();
+}
+
+// The width of a title in the caption font, its height scaled by `scale`.
+int CaptionTextWidth(const String& title, double scale) {
+  NONCLIENTMETRICS ncm{};
+  ncm.cbSize = sizeof ncm;
+  EXPECT_TRUE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0));
+  LOGFONT lf = ncm.lfCaptionFont;
+  lf.lfHeight = static_cast<LONG>(lf.lfHeight * scale);
+  HFONT font = CreateFontIndirect(&lf);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  RECT r{0, 0, 0, 0};
+  DrawText(dc, title.c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  return r.right - r.left;
+}
+
+// A window manager draws the box's title in its own font, up to about 1.4 times as large as the caption
+// font, beside up to four buttons and icons: a short box is wide enough for that title to show whole,
+// through every way a box is made, and follows the caption font. A title too long for the screen leaves
+// the box no wider than the screen.
+TEST_F(DialogsTest, AShortBoxIsAsWideAsItsTitleNeedsUnderAWindowManager) {
+  struct Case {
+    const char* name;
+    TMsgDlgType type;  // mtCustom with a null caption below: the window system's MessageBox
+    TMsgDlgButtons buttons;
+    const char* text;
+    const char* title;      // the application's title for mtCustom, the caption of a MessageBox
+    LONG captionHeight;     // 0: the caption font as it is
+  };
+  const Case cases[] = {
+      {"warning", mtWarning, TMsgDlgButtons{mbOK}, "нет-такой\nПапка не найдена.", nullptr, 0},
+      {"question", mtConfirmation, mbYesNo, "Удалить?", nullptr, 0},
+      {"plain", mtCustom, TMsgDlgButtons{mbOK}, "Готово.", "Резервное копирование баз данных", 0},
+      {"window-system", mtCustom, TMsgDlgButtons{}, "Нет.", "Сохранение отчета", 0},
+      {"larger-caption-font", mtWarning, TMsgDlgButtons{mbOK}, "Нет.", nullptr, -16},
+  };
+  NONCLIENTMETRICS original{};
+  original.cbSize = sizeof original;
+  ASSERT_TRUE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof original, &original, 0));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NONCLIENTMETRICS ncm = original;
+    if (c.captionHeight != 0) ncm.lfCaptionFont.lfHeight = c.captionHeight;
+    ASSERT_TRUE(SystemParametersInfo(SPI_SETNONCLIENTMETRICS, sizeof ncm, &ncm, 0));
+    RECT client{}, window{};
+    String title;
+    auto measure = [&] {
+      const HWND box = headless::ActiveWindow();
+      title = Caption(box);
+      GetClientRect(box, &client);
+      GetWindowRect(box, &window);
+    };
+    if (c.type == mtCustom && c.buttons.Empty()) {
+      headless::WhenIdle([&] {
+        measure();
+        headless::KeyPress(VK_RETURN);
+      });
+      EXPECT_EQ(MessageBox(nullptr, c.text, c.title, MB_OK | MB_ICONEXCLAMATION), IDOK);
+    } else {
+      if (c.title) Application->SetTitle(c.title);
+      headless::WhenIdle([&] {
+        measure();
+        EXPECT_TRUE(headless::SavePng(headless::ActiveWindow(),
+                                      ArtifactPath(std::string("dialogs-title-") + c.name + ".png").c_str()));
+        headless::KeyPress(c.buttons.Contains(mbOK) ? VK_RETURN : VK_ESCAPE);
+      });
+      MessageDlg(c.text, c.type, c.buttons, 0);
+    }
+    ASSERT_FALSE(title.empty());
+    const int manager = CaptionTextWidth(title, 1.4) + 4 * GetSystemMetrics(SM_CXSIZE);
+    EXPECT_GE(client.right, manager) << title.c_str();
+    EXPECT_LE(window.right - window.left, Screen->Width());
+  }
+  ASSERT_TRUE(SystemParametersInfo(SPI_SETNONCLIENTMETRICS, sizeof original, &original, 0));
+  String longTitle;
+  while (CaptionTextWidth(longTitle, 1.0) < 1200) longTitle += "Очень длинный заголовок ";
+  Application->SetTitle(longTitle);
+  TForm* box = CreateMessageDialog("Коротко", mtCustom, TMsgDlgButtons{mbOK});
+  EXPECT_LE(box->Width(), Screen->Width());
+  box->Free();
 }
 
 TEST_F(DialogsTest, ShowMessageClosesOnEnterAndShowsAtItsPosition) {
