@@ -447,6 +447,9 @@ void TfmMain::pcAllChange(TObject*) {
   const int32_t index = pcAll->ActivePageIndex();
   if (index < mpClean || index > mpReport) return;
   pcAll->SetTag(PageCodeOfShownPage(static_cast<TMainPage>(index), pcAll->Tag()));
+  // The bar lights the report page however it came: a run shows it from the page that started the run,
+  // whose button would stay down otherwise.
+  if (index == mpReport) PressPageButton(bbReport);
 }
 
 void TfmMain::PressPageButton(TdxBarButton* button) {
