@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -360,15 +359,40 @@ TEST_F(Program, TheLoginIsTheFirstWindowAndTheMainWindowIsBuiltBeneathIt) {
   EXPECT_TRUE(mainEnabledAfter);
 }
 
+// Holds the engine's start (BeforeEngineStarts) until the test lets it go: the login meets an engine that
+// is not up, however long the window takes to get there on a busy machine. The limit only ends a run whose
+// login never waits.
+class EngineHold {
+public:
+  void Wait() {
+    std::unique_lock<std::mutex> lock(FLock);
+    FLetGo.wait_for(lock, std::chrono::minutes(2), [this] { return FReleased; });
+  }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      FReleased = true;
+    }
+    FLetGo.notify_all();
+  }
+  bool Released() {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FReleased;
+  }
+
+private:
+  std::mutex FLock;
+  std::condition_variable FLetGo;
+  bool FReleased = false;
+};
+
 // A login that has to wait for the engine (a busy machine starts it slowly) shows that it works: the busy
 // pointer, its buttons disabled, its password field disabled (no caret, no focus frame: it takes nothing
 // meanwhile), and in place of its prompt the line that says what it waits for. What is
 // typed and clicked meanwhile answers nothing: a second Return, a letter and a click on "Отмена" neither
 // cancel the login nor reach the main window, whose "Добавить" has the focus once it shows.
 TEST_F(Program, ALoginThatWaitsForTheEngineShowsItAndWhatIsTypedMeanwhileAnswersNothing) {
-  std::atomic<bool> release{false};
-  std::mutex releaseLock;
-  std::condition_variable released;
+  EngineHold hold;
   ScopeExit noHold([] {
     BeforeEngineStarts() = nullptr;
     LoginWaitSeam() = nullptr;
@@ -401,15 +425,11 @@ TEST_F(Program, ALoginThatWaitsForTheEngineShowsItAndWhatIsTypedMeanwhileAnswers
        },
        afterLogin},
       [&] {
-        // The engine starts once the login has been seen waiting for it (the limit only ends a run
-        // whose login never waits).
-        BeforeEngineStarts() = [&] {
-          std::unique_lock<std::mutex> lock(releaseLock);
-          released.wait_for(lock, std::chrono::minutes(2), [&] { return release.load(); });
-        };
+        // The engine starts once the login has been seen waiting for it.
+        BeforeEngineStarts() = [&] { hold.Wait(); };
         // While the login waits for the engine, once.
         LoginWaitSeam() = [&] {
-          if (release) return;
+          if (hold.Released()) return;
           working = fmLogin->Working();
           busyPointer = headless::CurrentCursor() == LoadCursor(nullptr, IDC_WAIT);
           buttonsOff = !fmLogin->cxButton1->Enabled() && !fmLogin->cxButton2->Enabled();
@@ -421,11 +441,7 @@ TEST_F(Program, ALoginThatWaitsForTheEngineShowsItAndWhatIsTypedMeanwhileAnswers
           headless::KeyPress(VK_RETURN);
           headless::TypeText("x");
           headless::ClickWindow(fmLogin->cxButton1->Handle());
-          {
-            std::lock_guard<std::mutex> lock(releaseLock);
-            release = true;
-          }
-          released.notify_all();
+          hold.Release();
         };
       });
   EXPECT_EQ(code, 0);
@@ -449,7 +465,7 @@ TEST_F(Program, ALoginThatWaitsForTheEngineShowsItAndWhatIsTypedMeanwhileAnswers
 // the dialog works and given the keyboard again afterwards, keeps what was typed in it.
 TEST_F(Program, APasswordTypedBeforeTheLoginWaitsForTheEngineIsTheOneChecked) {
   ExecOwn("UPDATE OPTIONS SET PASS = 'Секрет'");
-  std::atomic<bool> release{false};
+  EngineHold hold;
   ScopeExit noHold([] {
     BeforeEngineStarts() = nullptr;
     LoginWaitSeam() = nullptr;
@@ -482,12 +498,11 @@ TEST_F(Program, APasswordTypedBeforeTheLoginWaitsForTheEngineIsTheOneChecked) {
        },
        afterLogin},
       [&] {
-        BeforeEngineStarts() = [&] {
-          for (int i = 0; i < 400 && !release; ++i) usleep(25 * 1000);
-        };
+        // The engine starts once the login has been seen waiting for it.
+        BeforeEngineStarts() = [&] { hold.Wait(); };
         LoginWaitSeam() = [&] {
           waited = true;
-          release = true;
+          hold.Release();
         };
       });
   EXPECT_EQ(code, 0);
@@ -1387,6 +1402,64 @@ TEST_F(Program, AfterAHeaderClickTheRunsTakeTheFilesInTheGridsNewOrder) {
   EXPECT_EQ(restoreOrder, soDescending);
   ASSERT_EQ(shownRestore, (std::vector<String>{"в.gdb.gbk", "a.gdb.gbk", "B.gdb.gbk"}));
   EXPECT_EQ(restored, (std::vector<String>{"в.gdb", "a.gdb", "B.gdb"}));
+}
+
+// Every run shows the report page from the page it was started on, and the page bar follows: "Отчет" is
+// the button down, not the run's own page, after a backup, a validation, a repair and a restore alike. The
+// next start opens the report page the same way.
+TEST_F(Program, EveryRunLightsTheReportButtonOfThePageBar) {
+  AddSampleProject();
+  String report;
+  std::vector<std::pair<TMainPage, String>> seen;
+  auto note = [&] { seen.emplace_back(fmMain->VisiblePage(), DownPage()); };
+  const int code = Run({[] { Login(""); },
+                        [] { headless::KeyPress(VK_F5); },
+                        [&] {
+                          note();
+                          fmMain->btBackupAllClick(fmMain->btBackupAll);
+                          note();
+                          headless::KeyPress(VK_F7);
+                        },
+                        [&] {
+                          note();
+                          fmMain->btValidateFullClick(fmMain->btValidateFull);
+                          note();
+                          headless::KeyPress(VK_F7);
+                        },
+                        [&] {
+                          ClickCheckOfRow(fmMain->gDbFilesTcheck, 0);
+                          fmMain->btValidateFullClick(fmMain->cxButton4);
+                          note();
+                          headless::KeyPress(VK_F6);
+                        },
+                        [&] {
+                          note();
+                          ClickCheckOfRow(fmMain->gBkFilesTcheck, 0);
+                          fmMain->btBkResClick(fmMain->btBkRes);
+                          note();
+                          report = fmMain->meReport->Lines()->Text();
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LeftSteps, 0);
+  for (const char* done : {"Резервирование успешно завершено!", "Проверка завершена!", "Исправление завершено!",
+                           "Восстановление успешно завершено!"})
+    EXPECT_NE(report.find(done), String::npos) << done << "\n" << report;
+  const std::vector<std::pair<TMainPage, String>> expected{
+      {mpBackup, "00100"}, {mpReport, "00001"},   // backup
+      {mpBackup, "01000"}, {mpReport, "00001"},   // validation
+      {mpReport, "00001"},                        // repair
+      {mpRestore, "00010"}, {mpReport, "00001"},  // restore
+  };
+  EXPECT_EQ(seen, expected);
+  const int second = Run({[] { Login(""); },
+                          [&] {
+                            note();
+                            CloseMain();
+                          }});
+  EXPECT_EQ(second, 0);
+  EXPECT_EQ(seen.back(), (std::pair<TMainPage, String>{mpReport, "00001"}));
+  EXPECT_EQ(OwnValue("SELECT COUNT(*) FROM BACKUPS").AsInteger(), 1);
 }
 
 TEST_F(Program, TheBackupPageShowsTheDatabaseFolderOfTheCurrentProject) {
