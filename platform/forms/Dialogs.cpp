@@ -190,20 +190,23 @@ SIZE TextSize(TFont* font, const String& text, int maxWidth) {
 }
 
 // The width of client area a box needs for its title to show whole. On X11 the window manager draws the
-// title in a font of its own, which we cannot measure: the title is measured in our caption font and given
-// room for what a manager may do differently. The managers we run under draw it up to about 1.4 times as
-// wide as our caption font does (icewm's 12-point title against our 11-pixel one; openbox, xfwm4 and
-// metacity less), hence half as wide again; and they put up to four buttons and icons beside it (openbox:
-// the window's icon, minimise, maximise and close; icewm two icons and close; xfwm4 an icon, shade and
-// close), each about as wide as our own caption buttons, hence five caption buttons' widths, the fifth for
-// their gaps and the frame's. Our own frame (the headless backend) needs less than that: its title and its
-// close button fit too.
+// title in a font of its own, which we cannot measure: the title is measured at our caption font's size and
+// weight, in the desktop's usual sans face (DejaVu Sans, which the managers' "sans" is on Debian, and wider
+// than the stand-in our caption face gets where the Liberation fonts are installed), and given room for
+// what a manager may do differently. The managers we run under draw it up to about 1.4 times as wide as
+// that (icewm's 12-point title against our 11-pixel one; openbox, xfwm4 and metacity less), hence half as
+// wide again; and they put up to four buttons and icons beside it (openbox: the window's icon, minimise,
+// maximise and close; icewm two icons and close; xfwm4 an icon, shade and close), each about as wide as
+// our own caption buttons, hence five caption buttons' widths, the fifth for their gaps and the frame's.
+// Our own frame (the headless backend) needs less than that: its title and its close button fit too.
 int TitleNeed(const String& caption) {
   if (caption.empty()) return 0;
   NONCLIENTMETRICS ncm{};
   ncm.cbSize = sizeof ncm;
   if (!SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) return 0;
-  HFONT font = CreateFontIndirect(&ncm.lfCaptionFont);
+  LOGFONT lf = ncm.lfCaptionFont;
+  std::strcpy(lf.lfFaceName, "DejaVu Sans");
+  HFONT font = CreateFontIndirect(&lf);
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, font);
   RECT r{0, 0, 0, 0};
