@@ -701,7 +701,7 @@ public:
     FTree->SetRoot("/");
     FTree->SelectPath(start);
     ChangeFolder(start);
-    FName->SetText(ExtractFileName(FDialog->FFileName));
+    FName->SetText(FileNameText(ExtractFileName(FDialog->FFileName)));
     SetActiveControl(FName);
   }
 
@@ -720,10 +720,19 @@ private:
     if (FDialog->OnFolderChange) FDialog->OnFolderChange(FDialog);
   }
 
+  // The names as every view writes them (a byte outside UTF-8 or a control character as "\xHH"): the
+  // item, and the name it puts in "Имя файла:", read back to the file's bytes (TypedNames).
   void FillList() {
     FList->Send(LB_RESETCONTENT);
     for (const String& f : FilesIn(FFolder, Masks(), FDialog->FOptions.Contains(ofForceShowHidden)))
-      FList->Send(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.c_str()));
+      FList->Send(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(FileNameText(f).c_str()));
+  }
+
+  // The names typed in "Имя файла:" (or put there from the list), as the bytes they stand for.
+  std::vector<String> TypedNames() {
+    std::vector<String> names = SplitNames(FName->Text());
+    for (String& n : names) n = FileNameFromText(n);
+    return names;
   }
 
   String ItemText(LRESULT i) {
@@ -806,21 +815,21 @@ private:
     TOpenOptions o = FDialog->FOptions;
     String dir = ExtractFileDir(full);
     if ((o.Contains(ofPathMustExist) || o.Contains(ofFileMustExist)) && !DirectoryExists(dir))
-      return Warn(full + "\nПуть не найден. Проверьте правильность пути.");
+      return Warn(FileNameText(full) + "\nПуть не найден. Проверьте правильность пути.");
     if (o.Contains(ofFileMustExist) && !FileExists(full))
-      return Warn(full + "\nФайл не найден. Проверьте правильность имени файла.");
+      return Warn(FileNameText(full) + "\nФайл не найден. Проверьте правильность имени файла.");
     if (!FDialog->IsSaveDialog() && o.Contains(ofCreatePrompt) && !FileExists(full) &&
-        MessageDlg(full + "\nФайл не существует. Создать его?", mtConfirmation, mbYesNo, 0) != mrYes)
+        MessageDlg(FileNameText(full) + "\nФайл не существует. Создать его?", mtConfirmation, mbYesNo, 0) != mrYes)
       return false;
     if (FDialog->IsSaveDialog() && o.Contains(ofOverwritePrompt) && FileExists(full) &&
-        MessageDlg(full + " уже существует.\nЗаменить?", mtWarning, mbYesNo, 0) != mrYes)
+        MessageDlg(FileNameText(full) + " уже существует.\nЗаменить?", mtWarning, mbYesNo, 0) != mrYes)
       return false;
     return true;
   }
 
   void Accept() {
     if (GoToTypedFolder()) return;
-    std::vector<String> names = SplitNames(FName->Text());
+    std::vector<String> names = TypedNames();
     if (names.empty()) return;
     if (names.size() == 1) {
       const String& n = names[0];

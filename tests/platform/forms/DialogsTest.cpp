@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -380,6 +381,76 @@ TEST_F(FileDialogsTest, OpenPicksAFileByTypingOrByDoubleClick) {
   EXPECT_FALSE(d->Execute());
   EXPECT_EQ(d->FileName(), Dir + "/Отчёт.txt");
   d->Free();
+}
+
+// A name outside UTF-8, one with a control character (an escape sequence a terminal would obey) and one
+// whose backslash would read as an escape are listed as every view writes names, and a name picked from
+// the list (or typed as the list shows it) is the file itself.
+TEST_F(FileDialogsTest, NamesOutsideUtf8AndControlCharactersAreListedInTheOneSpellingAndPickTheirFile) {
+  const String odd[] = {"x\xFF.txt", "ctl\x1B[31mred\tTab.txt", "a\\x41.txt", "\xCF\xE0\xEF\xEA\xE0.txt"};
+  for (const String& f : odd) std::ofstream(Dir + "/" + f) << "x";
+  std::vector<String> expected = {"a.txt", "b.txt", "c.log", "Отчёт.txt"};
+  for (const String& f : odd) expected.push_back(f);
+  // The order of the list stays the files' own.
+  std::vector<String> byName;
+  for (const String& f : expected) byName.push_back(f);
+  std::sort(byName.begin(), byName.end(), [](const String& a, const String& b) { return AnsiCompareText(a, b) < 0; });
+  std::vector<String> shownExpected;
+  for (const String& f : byName) shownExpected.push_back(FileNameText(f));
+  EXPECT_EQ(FileNameText(odd[0]), "x\\xFF.txt");
+  EXPECT_EQ(FileNameText(odd[1]), "ctl\\x1B[31mred\\x09Tab.txt");
+  EXPECT_EQ(FileNameText(odd[2]), "a\\x5Cx41.txt");
+
+  for (const String& f : odd) {
+    SCOPED_TRACE(FileNameText(f));
+    // Opened by a click on its line and "Открыть".
+    TOpenDialog* open = New<TOpenDialog>(Application);
+    open->SetInitialDir(Dir);
+    std::vector<String> shown;
+    String nameField;
+    headless::WhenIdle([&] {
+      shown = ListItems(Ctl(idDlgFileList));
+      EXPECT_TRUE(headless::ClickListBoxItem(Ctl(idDlgFileList), FileNameText(f).c_str()));
+    });
+    headless::WhenIdle([&] {
+      char buf[512] = {};
+      GetWindowText(Ctl(idDlgFileName), buf, sizeof(buf));
+      nameField = buf;
+      headless::ClickButton(headless::ActiveWindow(), "Открыть");
+    });
+    EXPECT_TRUE(open->Execute());
+    EXPECT_EQ(shown, shownExpected);
+    EXPECT_EQ(nameField, FileNameText(f));
+    EXPECT_EQ(open->FileName(), Dir + "/" + f);
+    open->Free();
+
+    // Saved over by a double click: the question names it as the list does, and the answer "Да" gives the
+    // file itself.
+    TSaveDialog* save = New<TSaveDialog>(Application);
+    save->SetInitialDir(Dir);
+    save->SetOptions(TOpenOptions{ofOverwritePrompt});
+    String question;
+    headless::WhenIdle([&] { EXPECT_TRUE(headless::ClickListBoxItem(Ctl(idDlgFileList), FileNameText(f).c_str(), true)); });
+    headless::WhenIdle([&] {
+      TCustomForm* box = Screen->ActiveForm();
+      auto* label = box ? dynamic_cast<TLabel*>(box->FindComponent("Message")) : nullptr;
+      question = label ? label->Caption() : String();
+      headless::ClickButton(headless::ActiveWindow(), "Да");
+    });
+    EXPECT_TRUE(save->Execute());
+    EXPECT_EQ(question, FileNameText(Dir + "/" + f) + " уже существует.\nЗаменить?");
+    EXPECT_EQ(save->FileName(), Dir + "/" + f);
+    save->Free();
+
+    // Typed as the list shows it: the same file.
+    TOpenDialog* typed = New<TOpenDialog>(Application);
+    typed->SetInitialDir(Dir);
+    typed->SetOptions(TOpenOptions{ofFileMustExist});
+    TypeName(FileNameText(f));
+    EXPECT_TRUE(typed->Execute());
+    EXPECT_EQ(typed->FileName(), Dir + "/" + f);
+    typed->Free();
+  }
 }
 
 TEST_F(FileDialogsTest, FilterTypeChangesTheListAndIsKeptOnSuccess) {
