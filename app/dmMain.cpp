@@ -84,8 +84,8 @@ void TdmMain::AfterConstruction() {
   // both read as boxes. The value stays the name's own bytes, which is what the runs are given.
   if (mdDbFilesfilename)
     mdDbFilesfilename->OnGetText = [](TField* field, String& text, bool) { text = NameText(field->AsString()); };
-  // The folder fields show and take a folder in the one spelling of names; what is stored is that text
-  // (FolderFieldText), whatever the folder's bytes.
+  // The folder fields of this computer show and take a folder in the one spelling of names; what is stored
+  // is that text (FolderFieldText), whatever the folder's bytes. The server's path is its own text.
   for (TpZAZDataSet* dataSet : {qProjects, qBackups})
     if (dataSet) dataSet->AfterOpen = TDataSetNotifyEvent(this, &TdmMain::OwnDataSetAfterOpen);
   // A post or a deletion the server refuses leaves the row as the database has it, and says why in Russian.
@@ -97,12 +97,18 @@ void TdmMain::AfterConstruction() {
 }
 
 void TdmMain::OwnDataSetAfterOpen(TDataSet* DataSet) {
-  for (const char* name : {"BKFOLDER", "RSFOLDER", "RMFOLDER"}) {
+  for (const char* name : {"BKFOLDER", "RSFOLDER"}) {
     TField* field = DataSet->FindField(name);
     if (!field) continue;
     field->OnGetText = [](TField* f, String& text, bool) { text = FolderFieldText(FolderOfFieldText(f->AsString())); };
     // Typed in the spelling the field shows: the folder it reads back to, stored in that spelling.
     field->OnSetText = [](TField* f, const String& text) { f->SetAsString(FolderFieldText(FileNameFromText(text))); };
+  }
+  // The path on the server is the server's text, shown and stored as typed: a backslash in it separates
+  // the server's folders, it starts no escape of a name of this computer.
+  if (TField* field = DataSet->FindField("RMFOLDER")) {
+    field->OnGetText = [](TField* f, String& text, bool) { text = ServerPathOfFieldText(f->AsString()); };
+    field->OnSetText = [](TField* f, const String& text) { f->SetAsString(ServerPathFieldText(text)); };
   }
 }
 
@@ -553,7 +559,7 @@ TProjectSettings ReadProjectSettings(TDataSet* dataSet, const String& idField) {
   p.ServerName = text("SERVERNAME");
   if (TField* protocol = dataSet->FindField("PROTOCOL"); protocol && !protocol->IsNull())
     p.Protocol = protocol->AsInteger();
-  p.RmFolder = FolderOfFieldText(text("RMFOLDER"));
+  p.RmFolder = ServerPathOfFieldText(text("RMFOLDER"));
   p.IsRemote = IsRemoteText(text("ISREMOTE"));
   p.OptionsDB = text("OPTIONSDB");
   return p;

@@ -508,8 +508,9 @@ public:
   // window's close): a row the server would refuse, or whose connection options the service would, is not
   // posted; the exception's message says which field and line to mend.
   void qProjectsBeforePost(TDataSet* DataSet);
-  // The folder fields of the projects and the backups (BKFOLDER, RSFOLDER, RMFOLDER) show and take a
-  // folder in the one spelling of names (FolderFieldText, FolderOfFieldText).
+  // The folder fields of the projects and the backups (BKFOLDER, RSFOLDER) show and take a folder in the
+  // one spelling of names (FolderFieldText, FolderOfFieldText); the server's path (RMFOLDER) shows and takes
+  // its text as typed (ServerPathFieldText, ServerPathOfFieldText).
   void OwnDataSetAfterOpen(TDataSet* DataSet);
   // A post or a deletion of the projects or the options that the server refused: the row is cancelled (the
   // screen, the dataset and the database agree). For the projects an exception with the Russian reason

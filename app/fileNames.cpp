@@ -85,6 +85,18 @@ String FolderOfFieldText(const String& stored) {
   return FileNameText(folder) == stored ? folder : stored;
 }
 
+String ServerPathOfFieldText(const String& stored) {
+  if (stored.find("\\x") == String::npos) return stored;
+  const String path = FileNameFromText(stored);
+  return path != stored && IsUtf8(path) && FileNameText(path) == stored ? path : stored;
+}
+
+String ServerPathFieldText(const String& path) {
+  // A text the database cannot hold is refused there, as it is.
+  if (!IsUtf8(path) || ServerPathOfFieldText(path) == path) return path;
+  return FileNameText(path);
+}
+
 std::vector<String> NameTexts(const std::vector<String>& names) {
   std::vector<String> shown;
   shown.reserve(names.size());

@@ -27,6 +27,21 @@ String FolderFieldText(const String& folder);
 // before, in the folder's own bytes, and stands for itself.
 String FolderOfFieldText(const String& stored);
 
+// The path of a network project's databases on its server (RMFOLDER) as its field stores it. That path is
+// the server's text, not a name of this computer: what the user types is stored and used as it is (a
+// Windows server's D:\xbase\sklad.fdb holds a backslash before "xba" that is no escape). The one
+// exception keeps it reading back as typed: a text that ServerPathOfFieldText would take for the one
+// spelling of names (a "\x5C" before "x" and two hexadecimal digits, or an escape of a control character)
+// is stored in that spelling, which reads back to it.
+String ServerPathFieldText(const String& path);
+// The server's path a stored RMFOLDER stands for. A project stored while the field took the one spelling
+// of names (FolderFieldText) holds a text in exactly that spelling: it reads as it read then wherever
+// that gave a path the server could take (UTF-8). Everything else is the text itself: what was typed, in
+// a project stored before that spelling or after it, and a spelling whose bytes are not UTF-8, which
+// could only have come from a path typed with a backslash before "x" and two hexadecimal digits (the
+// escape turned into a byte that no run could give the server).
+String ServerPathOfFieldText(const String& stored);
+
 // The names of a list, each as NameText shows it.
 std::vector<String> NameTexts(const std::vector<String>& names);
 

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iterator>
+#include <random>
 #include <set>
 
 #include "AppSupport.h"
@@ -102,6 +104,23 @@ TEST(FileNames, TheEngineNamesOfTwoFilesOfAFolderNeverMeet) {
   for (const char* name : {".vorn-1-1.fdb", ".vorn-4000000-notes.txt", ".vorn-12-"}) EXPECT_TRUE(IsEngineNameForm(name)) << name;
   for (const char* name : {".vorn-", ".vorn--1", ".vorn-12", ".vorn-a-1", "vorn-1-1", "x.vorn-1-1"})
     EXPECT_FALSE(IsEngineNameForm(name)) << name;
+}
+
+// Whatever is typed as a server's path reads back as typed, however its backslashes, "x", hexadecimal
+// digits and escapes of control characters fall: texts made at random of the pieces that matter.
+TEST(FileNames, EveryServerPathTypedReadsBackAsTyped) {
+  const char* const pieces[] = {"\\", "x", "X", "5", "C", "c", "1", "B", "b", "a", "F", "f", "7", "0", "/", "й", ":", "\\x"};
+  std::mt19937 rng(20261216);
+  for (int round = 0; round < 200000; ++round) {
+    String typed;
+    for (int n = static_cast<int>(rng() % 14); n > 0; --n) typed += pieces[rng() % std::size(pieces)];
+    const String stored = ServerPathFieldText(typed);
+    ASSERT_EQ(ServerPathOfFieldText(stored), typed) << "stored as " << stored;
+    // Only a text that would read as another is stored otherwise.
+    if (stored != typed) {
+      ASSERT_NE(ServerPathOfFieldText(typed), typed) << typed;
+    }
+  }
 }
 
 // The server's lines name the files the program gave it in its own spelling: the report shows each of them

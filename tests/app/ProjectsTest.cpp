@@ -308,8 +308,85 @@ TEST_F(Projects, AFolderNamedOutsideUtf8IsStoredAsTheProgramSpellsItAndEveryRunR
   EXPECT_EQ(stored.RmFolder, before[0].stored);
   EXPECT_EQ(stored.RsFolder, before[1].stored);
   EXPECT_EQ(stored.BkFolder, before[2].stored);
-  for (const auto& b : before) EXPECT_EQ(Module->qProjects->FieldByName(b.column)->DisplayText(), NameText(b.stored)) << b.column;
-  EXPECT_EQ(Module->qProjects->FieldByName("RMFOLDER")->DisplayText(), "C:\\x5Cxfer\\base");
+  for (const auto& b : before) {
+    if (String(b.column) != "RMFOLDER") {
+      EXPECT_EQ(Module->qProjects->FieldByName(b.column)->DisplayText(), NameText(b.stored)) << b.column;
+    }
+  }
+  // The server's path is the server's text: it shows as it was typed.
+  EXPECT_EQ(Module->qProjects->FieldByName("RMFOLDER")->DisplayText(), "C:\\xfer\\base");
+}
+
+// A network project's path on a Windows server holds backslashes before folder names such as "xbase",
+// "xdata" or "xfact": typed so, it is stored, shown and given to the server as typed, and the run starts.
+// What projects stored earlier hold reads as it read then, unless that was a path no run could give the
+// server (the one spelling of names turned the typed "\xba" into a byte): that reads as the text it is.
+TEST_F(Projects, TheServersPathIsStoredShownAndUsedAsTypedAndStoredProjectsStillRead) {
+  OpenModule();
+  AddLocalProject("Сервер", DatabasesFolder, BackupsFolder);
+  auto setRemote = [&] {
+    Module->qProjects->Edit();
+    Module->qProjects->FieldByName("ISREMOTE")->SetAsString("T");
+    Module->qProjects->FieldByName("SERVERNAME")->SetAsString("server");
+    Module->qProjects->FieldByName("PROTOCOL")->SetAsInteger(3);
+    Module->SaveProject();
+  };
+  setRemote();
+  TField* rm = Module->qProjects->FieldByName("RMFOLDER");
+  const String typed[] = {
+      "D:\\xbase", "D:\\xdata\\склад", "E:\\xfact\\", "D:\\xBAse",     "C:\\x41\\base",
+      "D:\\xC3\\xA9",  "D:\\x5Cxbase",       "D:\\x1b\\a",     "D:\\x1B\\a", "/srv/a\\x7Fb",
+      "/srv/склад", "D:\\x5C\\x5Cx41",   "\\\\host\\xbase",
+  };
+  for (const String& text : typed) {
+    SCOPED_TRACE(text);
+    Module->qProjects->Edit();
+    rm->SetText(text);
+    Module->SaveProject();
+    // Read again from the program's database, as the next start reads it.
+    Module->qProjects->FullRefresh();
+    EXPECT_EQ(Module->qProjects->FieldByName("RMFOLDER")->Text(), text);
+    EXPECT_EQ(Module->qProjects->FieldByName("RMFOLDER")->DisplayText(), text);
+    const TProjectSettings project = ReadProjectSettings(Module->qProjects);
+    EXPECT_EQ(project.RmFolder, text);
+    EXPECT_EQ(CheckRunProtocol(project), "");
+    const String separator = text.find('/') == String::npos ? "\\" : "/";
+    const String folder = text.back() == separator[0] ? text : text + separator;
+    EXPECT_EQ(EnginePathOf(project, "sklad.fdb"), folder + "sklad.fdb");
+  }
+
+  // Stored before: by a version that stored the typed text (the first four rows), or the one spelling of
+  // names (the rest).
+  const struct {
+    String stored;
+    String reads;
+  } before[] = {
+      {"C:\\xfer\\base", "C:\\xfer\\base"},
+      {"D:\\x41\\base", "D:\\x41\\base"},
+      {"D:\\xC3\\xA9", "D:\\xC3\\xA9"},
+      {"/srv/склад", "/srv/склад"},
+      // "D:\\xbase" typed then: a byte the server never took, the text it is.
+      {"D:\\xBAse\\sklad", "D:\\xBAse\\sklad"},
+      {"/srv/\\xCF\\xE0", "/srv/\\xCF\\xE0"},
+      // A path the server took, as then.
+      {"D:\\x5Cxbase", "D:\\xbase"},
+      {"/srv/a\\x1Bb", "/srv/a\x1B" "b"},
+  };
+  for (const auto& b : before) {
+    SCOPED_TRACE(b.stored);
+    ExecOwn("UPDATE PROJECTS SET RMFOLDER = '" + b.stored + "'");
+    Module->qProjects->FullRefresh();
+    const TProjectSettings project = ReadProjectSettings(Module->qProjects);
+    EXPECT_EQ(project.RmFolder, b.reads);
+    EXPECT_EQ(CheckRunProtocol(project), "");
+    EXPECT_EQ(Module->qProjects->FieldByName("RMFOLDER")->Text(), b.reads);
+    // Shown and posted again unchanged, it keeps reading the same.
+    Module->qProjects->Edit();
+    Module->qProjects->FieldByName("RMFOLDER")->SetText(Module->qProjects->FieldByName("RMFOLDER")->Text());
+    Module->SaveProject();
+    Module->qProjects->FullRefresh();
+    EXPECT_EQ(ReadProjectSettings(Module->qProjects).RmFolder, b.reads);
+  }
 }
 
 // Every text of the program's database against its column as the database declares it: an older database
