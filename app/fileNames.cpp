@@ -269,12 +269,16 @@ std::vector<String> RemoveLeftSecondNames(const String& folder, const String& da
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(TFileIdentity{st.st_dev, st.st_ino} == entry.Identity))
       continue;
     // The file stays: the database's own name (in this folder) still leads to it, or, for the database a
-    // run works on, its side copy is the same file (a restore replaced the database since).
+    // run works on, its side copy is the same file (a restore replaced the database since), or, for the
+    // name a restore gave the engine's file, the restore's own name beside the database keeps that file.
     const String own = JoinPath(folder, of);
+    auto keeps = [&](const String& other) {
+      return ::lstat(other.c_str(), &st) == 0 && S_ISREG(st.st_mode) && TFileIdentity{st.st_dev, st.st_ino} == entry.Identity;
+    };
     const bool ownKeeps = ::stat(own.c_str(), &st) == 0 && TFileIdentity{st.st_dev, st.st_ino} == entry.Identity;
-    const bool copyKeeps = sideCopyKeeps && ::lstat((own + "~").c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                           TFileIdentity{st.st_dev, st.st_ino} == entry.Identity;
-    if (!ownKeeps && !copyKeeps) continue;
+    const bool copyKeeps = sideCopyKeeps && keeps(own + "~");
+    const bool workKeeps = sideCopyKeeps && IsRestoreEngineName(name, of) && keeps(RestoreWorkFile(own));
+    if (!ownKeeps && !copyKeeps && !workKeeps) continue;
     // Nothing goes with the name: no link of the folder leads to the file through it.
     if (!LinkLeadingTo(path, own).empty()) continue;
     if (const auto& before = FileSystemSeams().BeforeLeftoverRemoved) before(path);

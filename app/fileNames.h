@@ -140,6 +140,8 @@ void RemoveLeftEngineNames(const String& folder);
 // The same for the second names of one database, which every run on the database removes before it
 // works on it, whatever became of the database since: such a name goes while it is the file recorded
 // and that file stays under the database's own name or under its side copy's ("~"), the only names a
-// file of the database that a restore replaced keeps. A name that is the last of a file goes never.
-// Returns the paths removed.
+// file of the database that a restore replaced keeps. The name a restore gave the engine's file in the
+// folder above (IsRestoreEngineName) goes as well while the restore's own name beside the database
+// ("<db>.restoring") keeps that file. A name that is the last of a file goes never. Returns the paths
+// removed.
 std::vector<String> RemoveLeftEngineNamesOf(const String& database);

@@ -448,6 +448,10 @@ bool PossibleEntry(const TMadeFile& f) {
       return EngineNamePid(name) == f.Maker.Pid;
     case mfSideCopy:
       return IsTemporarySideCopy(name, pid) && pid == f.Maker.Pid;
+    case mfPartialBackup:
+      // A backup the server wrote under a name of the second names' form (in the folder above a dated
+      // folder whose path is not UTF-8) holds its maker's id as they do.
+      return !IsEngineNameForm(name) || EngineNamePid(name) == f.Maker.Pid;
     default:
       return true;
   }

@@ -523,6 +523,12 @@ void ShareLikeItsRoot(const String& folder) {
 // The engine makes this file: a database's name that is not UTF-8 gives one the engine takes.
 String RestoreWorkFile(const String& database) { return EngineFileName(database + ".restoring"); }
 
+bool IsRestoreEngineName(const String& name, const String& databaseName) {
+  const String end = ".restoring";
+  auto endsWith = [&](const String& s) { return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0; };
+  return IsEngineNameForm(name) && endsWith(name) && !endsWith(databaseName);
+}
+
 int RenameByLink(const String& from, const String& to) {
   if (::link(from.c_str(), to.c_str()) == 0) {
     ::unlink(from.c_str());
@@ -657,6 +663,74 @@ String LinkedFileMeaning(const String& link, const String& database) {
   if (link == database)
     return "имя БД " + NameText(database) + " — ссылка на этот файл: это и есть файл БД, не удаляйте его";
   return "на этот файл ведет ссылка " + NameText(link) + ": не удаляйте его, пока она на него ведет";
+}
+
+// Whether the file under path is the one a restore of the program cut off before the server said it made it
+// had the server write under a name of its own (a restore engine name of an entry not yet confirmed), and
+// may go on the user's word: still that file (looked at as identity), no other name of it anywhere (the
+// server makes it anew, under this one name), and no engine holds it.
+bool CutRestoreEngineFileGoes(const String& path, const TFileIdentity& identity) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && TFileIdentity{st.st_dev, st.st_ino} == identity &&
+         st.st_nlink == 1 && !HeldByAnEngine(path);
+}
+
+// What a name a restore of the program gave the engine's file in the folder above its database's folder
+// (IsRestoreEngineName) is, told from the database's names as they are now. A name another name of the
+// file keeps goes with the next run on the database; the file's last name never goes but on the user's
+// word, and only while the server had not said it made the file (the restore cut off early).
+TUnfinishedRestoreFile DescribeRestoreEngineName(const String& path, const String& database, const TMadeFile& entry,
+                                                 bool known, const struct stat& name, const TFolderLinks& links,
+                                                 const TEntry& own) {
+  TUnfinishedRestoreFile f{path, String(), false, true};
+  f.SecondName = true;
+  const String given = "временное имя, под которым сервер БД создавал восстановленную БД " + NameText(database) +
+                       " (путь к директории БД не в кодировке UTF-8), а восстановление было прервано";
+  const String later = " (программа удалит его сама при следующей работе с этой БД)";
+  auto same = [&](const String& other, bool follow) {
+    struct stat st {};
+    return (follow ? ::stat(other.c_str(), &st) : ::lstat(other.c_str(), &st)) == 0 && S_ISREG(st.st_mode) &&
+           st.st_dev == name.st_dev && st.st_ino == name.st_ino;
+  };
+  const String work = RestoreWorkFile(database);
+  if (!entry.Made()) {
+    // Cut off before the server said it created its file: what is known of it.
+    f.Known = false;
+    f.Meaning = "файл восстановления БД " + NameText(database) + " под временным именем (путь к директории БД не в "
+                "кодировке UTF-8): восстановление было прервано, когда сервер БД начинал записывать этот файл (" +
+                IntToStr(static_cast<int64_t>(name.st_size)) + " байт), и сервер не успел сообщить, что создал его. "
+                "Скорее всего, это незавершенная восстановленная БД; файл БД ею не изменен";
+    f.Identity = TFileIdentity{name.st_dev, name.st_ino};
+    f.Offered = CutRestoreEngineFileGoes(path, f.Identity);
+    if (!f.Offered) {
+      f.Known = true;
+      f.Meaning += "; у этого файла есть и другие имена, или он открыт другой программой: программа его не трогает";
+    }
+  } else if (!known) {
+    f.Known = false;
+    f.Meaning = "файл с временным именем, под которым программа восстанавливала БД " + NameText(database) +
+                ", но это не тот файл, что создал сервер БД: что в нем, программа не знает, и она его не трогает";
+  } else if (same(work, false)) {
+    f.Meaning = given + "; это тот же файл, что и " + NameText(work) + ": это имя можно удалить" + later;
+    f.Deletable = true;
+  } else if (same(database, true)) {
+    f.Meaning = given + "; это тот же файл, что и файл БД (восстановленная БД заняла его место): это имя можно удалить" + later;
+    f.Deletable = true;
+  } else if (same(database + "~", false)) {
+    f.Meaning = given + "; это тот же файл, что и копия " + NameText(database + "~") + ": это имя можно удалить" + later;
+    f.Deletable = true;
+  } else {
+    f.Meaning = given + "; других имен этого файла программа не знает: что в нем теперь, она не знает, не удаляйте "
+                "его, не проверив";
+  }
+  if (const String link = NameLeadingTo(links, own, database, false); !link.empty()) {
+    f.Meaning += "; " + LinkedFileMeaning(link, database);
+    f.Deletable = false;
+    f.Offered = false;
+    f.Known = true;
+  }
+  if (f.Offered) f.Meaning += "; программа удалит его, если вы согласитесь";
+  return f;
 }
 
 // What a leftover side copy the program made is, told from its database as it is now.
@@ -913,6 +987,45 @@ std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& fol
     }
   }
   ::closedir(dir);
+  // A folder whose path is not UTF-8 has the engine's names of its files in the folder above whose path is
+  // (EngineFolderOf): the second names of its databases and the files its restores had the server write.
+  // That folder is a user's: only a name the record holds as the program's, for a database of this folder,
+  // is named there, however unsure the record is of the rest.
+  std::vector<std::pair<TCandidate, struct stat>> restoreNames;
+  if (const String above = EngineFolderOf(folder); !above.empty() && above != folder) {
+    struct stat aboveState {};
+    DIR* up = ::stat(above.c_str(), &aboveState) == 0 ? ::opendir(above.c_str()) : nullptr;
+    while (dirent* e = up ? ::readdir(up) : nullptr) {
+      const String name = e->d_name;
+      if (!IsEngineNameForm(name)) continue;
+      const String path = JoinPath(above, name);
+      struct stat st {}, ofFolder {};
+      if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      const TMadeFile* entry = FindMadeFileOf(record.Files, path);
+      if (!entry || entry->Kind != mfEngineName || entry->Of.empty() || MakerAlive(entry->Maker)) continue;
+      const String ofName = ExtractFileName(entry->Of);
+      if (ofName.empty() || IsUtf8(entry->Of) || IsEngineNameForm(ofName) ||
+          ::stat(ExtractFileDir(entry->Of).c_str(), &ofFolder) != 0 ||
+          !(TFileIdentity{ofFolder.st_dev, ofFolder.st_ino} == folderId))
+        continue;
+      const pid_t pid = EngineNamePid(name);
+      if (entry->Maker.Boot == ThisProcessStamp().Boot && MakerOfThisNamespace(entry->Maker) &&
+          (pid == getpid() || ProcessRuns(pid)))
+        continue;
+      const TFileIdentity id{st.st_dev, st.st_ino};
+      const String database = JoinPath(folder, ofName);
+      const TEntry own{id, {aboveState.st_dev, aboveState.st_ino}, name};
+      if (IsRestoreEngineName(name, ofName)) {
+        restoreNames.push_back({{path, database, entry, entry->Made() && entry->Identity == id, id, own}, st});
+        continue;
+      }
+      struct stat db {};
+      const bool known = entry->Made() ? entry->Identity == id
+                                       : ::stat(database.c_str(), &db) == 0 && db.st_dev == st.st_dev && db.st_ino == st.st_ino;
+      secondNames.push_back({{path, database, entry, known, id, own}, st});
+    }
+    if (up) ::closedir(up);
+  }
   const TFolderLinks links = FolderLinks(folder);
   // A file the record does not name: the program did not make it, or, while the record cannot tell (it
   // cannot be read, or was deleted once), the program does not know whether it did.
@@ -1019,6 +1132,7 @@ std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& fol
     }
     found.push_back(f);
   }
+  for (const auto& [c, st] : restoreNames) found.push_back(DescribeRestoreEngineName(c.Path, c.Database, *c.Entry, c.Known, st, links, c.Own));
   std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.Path < y.Path; });
   return found;
 }
@@ -1045,6 +1159,19 @@ String RemoveCutRestoreFile(const TUnfinishedRestoreFile& file) {
     const String database = DatabaseOfSideCopy(ExtractFileDir(file.Path), ExtractFileName(file.Path));
     const String refusal = RemoveLeftSideCopy(file.Path, database, entry, &file.Identity);
     return refusal.empty() ? String() : "Файл " + NameText(file.Path) + " не удален: " + refusal;
+  }
+  if (file.Offered && IsEngineNameForm(ExtractFileName(file.Path))) {
+    // The file a restore cut off early had the server write in the folder above its database's.
+    if (!entry || entry->Kind != mfEngineName || entry->Made() || MakerAlive(entry->Maker) ||
+        !IsRestoreEngineName(ExtractFileName(file.Path), ExtractFileName(entry->Of)))
+      return "Файл " + NameText(file.Path) + " не удален: программа больше не считает его файлом прерванного восстановления";
+    if (!CutRestoreEngineFileGoes(file.Path, file.Identity))
+      return "Файл " + NameText(file.Path) + " не удален: это уже не тот файл, у него появились другие имена, или он "
+             "открыт другой программой";
+    String error;
+    if (!RemoveIfSame(file.Path, file.Identity, error)) return "Файл " + NameText(file.Path) + " не удален : " + error;
+    ForgetMadeFile(entry->Path);
+    return String();
   }
   if (!file.Offered || !entry || entry->Kind != mfRestoredFile || entry->Made() || MakerAlive(entry->Maker))
     return "Файл " + NameText(file.Path) + " не удален: программа больше не считает его файлом прерванного восстановления";

@@ -44,6 +44,11 @@ inline constexpr size_t EnginePathLimit = 255;
 // The file a restore writes before it takes the database's place: the database's path and ".restoring"
 // (the engine makes it, so a last part that is not UTF-8 is written as EngineFileName writes it).
 String RestoreWorkFile(const String& database);
+// Whether a name of the second names' form (fileNames.h) is the one a restore gave the engine for the
+// file it writes, in the folder above a database folder whose path is not UTF-8 (".vorn-<process>-<n>"
+// and ".restoring"), not a second name of the database named databaseName (which takes the database's
+// extension: a database named "x.restoring" gives its second names that one as well).
+bool IsRestoreEngineName(const String& name, const String& databaseName);
 
 // What a name leads to at one moment: the device and the inode of the file.
 struct TFileIdentity {

@@ -274,6 +274,39 @@ bool HoldsBackupFiles(const String& folder, const std::vector<TMadeFile>& record
   return found;
 }
 
+// Whether a backup file left under its temporary name is one the server wrote in the folder above a dated
+// folder whose path is not UTF-8 (a name of the second names' form there), not in a dated folder.
+bool IsEnginePartialBackup(const String& path) {
+  const String name = ExtractFileName(path);
+  return IsEngineNameForm(name) && EndsWith(name, PartialBackupFile(".gbk"));
+}
+
+// The backup files that runs of the program which are over left under a name of the second names' form in
+// folder, the folder above a backup root whose path is not UTF-8, where the server wrote them: only what
+// the record holds as such a backup of a maker that is gone (and whose process id, in the name, runs no
+// copy of this boot). Any other file there is a user's and is never named.
+void EnginePartialBackupsLeft(const String& folder, const std::vector<TMadeFile>& record, std::vector<String>& partial) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<String> left;
+  const TMakerStamp self = ThisProcessStamp();
+  while (dirent* e = ::readdir(dir)) {
+    const String path = JoinPath(folder, e->d_name);
+    if (!IsEnginePartialBackup(path)) continue;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const TMadeFile* entry = FindMadeFileOf(record, path);
+    if (!entry || entry->Kind != mfPartialBackup || MakerAlive(entry->Maker)) continue;
+    const pid_t pid = EngineNamePid(e->d_name);
+    if (entry->Maker.Boot == self.Boot && MakerOfThisNamespace(entry->Maker) && (pid == ::getpid() || ProcessRuns(pid)))
+      continue;
+    left.push_back(path);
+  }
+  ::closedir(dir);
+  std::sort(left.begin(), left.end());
+  partial.insert(partial.end(), left.begin(), left.end());
+}
+
 }  // namespace
 
 String KeptReportFolder(const String& dataFolder) {
@@ -410,6 +443,16 @@ std::vector<String> TdmMain::UnrecordedBackupFolders(std::vector<String>& partia
       if (HoldsBackupFiles(folder, record, partial) && !recorded.count(id)) found.push_back(folder);
     }
   }
+  // Into a root whose path is not UTF-8 the server wrote under a name of the folder above it that is
+  // (EngineFolderOf): what a run cut off left there is named with the rest.
+  std::set<std::pair<dev_t, ino_t>> above;
+  for (const String& root : roots) {
+    if (root.empty() || IsUtf8(root)) continue;
+    const String folder = EngineFolderOf(root);
+    struct stat st {};
+    if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !above.emplace(st.st_dev, st.st_ino).second) continue;
+    EnginePartialBackupsLeft(folder, record, partial);
+  }
   return found;
 }
 
@@ -432,7 +475,16 @@ void TdmMain::TellOfUnrecordedBackups() {
     if (entry->Made() && entry->Identity == id) ours.emplace_back(path, id);
   }
   // The report names every folder and file; the message box a few, whatever their number, so that it
-  // stays on the screen.
+  // stays on the screen. A file the server wrote above a root says where it belongs.
+  auto PartialLines = [](const std::vector<String>& paths) {
+    std::vector<String> lines;
+    for (const String& path : paths)
+      lines.push_back(NameText(path) + (IsEnginePartialBackup(path)
+                                            ? " (временное имя, под которым сервер БД записывал резервную копию в "
+                                              "директорию с именем не в кодировке UTF-8)"
+                                            : String()));
+    return lines;
+  };
   auto text = [&](size_t shown) {
     String said;
     if (!folders.empty())
@@ -444,7 +496,7 @@ void TdmMain::TellOfUnrecordedBackups() {
               String("Найдены файлы резервных копий, запись которых не была завершена (резервирование было прервано "
                      "или еще идет в другой копии программы): это не резервные копии, программа не предлагает их для "
                      "восстановления:") +
-              BoundedLines(NameTexts(partial), shown);
+              BoundedLines(PartialLines(partial), shown);
     return said;
   };
   FReport.Add(text(SIZE_MAX));
@@ -461,14 +513,16 @@ void TdmMain::TellOfUnrecordedBackups() {
       (ours.size() == partial.size()
            ? String("Их создала эта программа, и резервирование, которое их записывало, прервано. Удалить их?")
            : "Из них эта программа создала, и резервирование, которое их записывало, прервано:" +
-                 BoundedLines(NameTexts(names), MessageListShown) + "\r\nУдалить эти файлы?");
+                 BoundedLines(PartialLines(names), MessageListShown) + "\r\nУдалить эти файлы?");
   if (!FWindow->ConfirmYesNo(question)) return;
   for (const auto& [path, id] : ours) {
     String error;
     // The question may have waited long: a run that took the folder since (none can while it is looked
-    // at here) keeps its files.
+    // at here) keeps its files. A name above a root is its run's alone (its process id is in it): no run
+    // takes it again while it is there, and its folder is the user's, which no backup locks.
+    const bool above = IsEnginePartialBackup(path);
     TBackupFolderLock look;
-    if (look.TakeForDeleting(ExtractFileDir(path)) == TBackupFolderLock::blWritten) {
+    if (!above && look.TakeForDeleting(ExtractFileDir(path)) == TBackupFolderLock::blWritten) {
       FReport.Add("Файл не удален, в его директорию идет резервирование : " + NameText(path));
       continue;
     }
@@ -476,7 +530,7 @@ void TdmMain::TellOfUnrecordedBackups() {
       ForgetMadeFile(path);
       FReport.Add("Удален файл незавершенной резервной копии : " + NameText(path));
       // A dated folder that held nothing else goes with it (only an empty one is removed).
-      ::rmdir(ExtractFileDir(path).c_str());
+      if (!above) ::rmdir(ExtractFileDir(path).c_str());
     } else {
       FReport.Add("Не удается удалить файл незавершенной резервной копии " + NameText(path) + " : " + error);
     }
@@ -549,7 +603,10 @@ constexpr const char* kEnginePathTooLong =
 // report names each, as the start-up named it.
 void RemoveLeftSecondNamesOf(TReport& report, const String& database) {
   for (const String& path : RemoveLeftEngineNamesOf(database))
-    report.Add("Удалено временное второе имя файла БД, оставшееся от прерванной работы программы : " + NameText(path));
+    report.Add((IsRestoreEngineName(ExtractFileName(path), ExtractFileName(database))
+                    ? "Удалено временное имя восстановленной БД, оставшееся от прерванного восстановления : "
+                    : "Удалено временное второе имя файла БД, оставшееся от прерванной работы программы : ") +
+               NameText(path));
   for (const String& path : RemoveLeftSideCopiesOf(database))
     report.Add("Удалено второе имя файла БД, оставшееся от прерванного восстановления (временная копия) : " + NameText(path));
 }
@@ -756,13 +813,20 @@ void TdmMain::BackupDatabases(intptr_t tag) {
     // the restore page lists.
     const String partial = PartialBackupFile(target);
     String enginePartial = partial;  // where the server writes it
+    TFileIdentity enginePartialId{};
     // The server's file gets its temporary name in the dated folder (when it wrote elsewhere); its name
-    // there goes once the file has that name.
+    // there goes once the file has that name. Its identity is recorded first: a run cut off from the
+    // moment the server made it leaves a file the next start knows, wherever it is.
     auto nameEngineFile = [&] {
       struct stat made {};
-      if (enginePartial == partial || ::lstat(partial.c_str(), &made) == 0) return;
+      if (enginePartial == partial) return;
       if (::lstat(enginePartial.c_str(), &made) != 0 || !S_ISREG(made.st_mode)) return;
-      if (::link(enginePartial.c_str(), partial.c_str()) == 0) ConfirmMadeFile(enginePartial, TFileIdentity{made.st_dev, made.st_ino});
+      if (const TFileIdentity id{made.st_dev, made.st_ino}; !(id == enginePartialId)) {
+        enginePartialId = id;
+        ConfirmMadeFile(enginePartial, id);
+      }
+      if (::lstat(partial.c_str(), &made) == 0) return;
+      [[maybe_unused]] const int linked = ::link(enginePartial.c_str(), partial.c_str());
     };
     // Only while the file has its name in the dated folder: the server's file never loses its last name.
     auto dropEngineFile = [&] {

@@ -344,7 +344,7 @@ void MakersGone() {
     // process has.
     const String name = ExtractFileName(f.Path);
     pid_t pid = 0;
-    if (f.Kind == mfEngineName) pid = EngineNamePid(name);
+    if (f.Kind == mfEngineName || (f.Kind == mfPartialBackup && IsEngineNameForm(name))) pid = EngineNamePid(name);
     else if (f.Kind == mfSideCopy && !IsTemporarySideCopy(name, pid)) pid = 0;
     f.Maker = TMakerStamp{pid > 0 ? pid : 0x7FFFFFF0, 0, ThisProcessStamp().Boot};
   }

@@ -773,6 +773,185 @@ TEST_F(CutRestoreWithCopy, TheNextRunOnTheDatabaseRemovesTheSecondNameOfTheLiveF
   EXPECT_NE(Window.Questions[0].find(Work), String::npos) << Window.Questions[0];
 }
 
+// ---- killed runs through folders named outside UTF-8 ------------------------------------------------------
+
+// What runs killed while they worked through a database folder and a backup root named outside UTF-8 left
+// in the UTF-8 folders above them, where the server wrote: a backup's file under its hidden name (a hard
+// link of the one in its dated folder), the file of a restore killed after the server made it (a hard link
+// of the restore's own name beside the database), and the file of a restore killed before the server said
+// it made it (its one name). Beside them, a user's files of the same forms that the record does not hold.
+class KilledThroughFoldersOutsideUtf8 : public AppTest {
+protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    Dbs = DatabasesFolder + "/базы \xCF\xE0";
+    Root = BackupsFolder + "/копии \xCF\xE0";
+    ASSERT_EQ(::mkdir(Dbs.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(Root.c_str(), 0700), 0);
+    // Made where the engine takes the path, then moved.
+    for (const auto& [name, rows] : {std::pair<const char*, int>{"a.gdb", 300}, {"b.gdb", 200}}) {
+      MakeSampleDatabase(DatabasesFolder + "/" + name, rows);
+      ASSERT_EQ(::rename((DatabasesFolder + "/" + name).c_str(), (Dbs + "/" + name).c_str()), 0);
+    }
+    OpenModule();
+    AddLocalProject("Склад", NameText(Dbs), NameText(Root));
+    Window.Page = mpBackup;
+    Module->qProjects->First();
+    Module->BackupDatabases(0);
+    ASSERT_TRUE(ReportHas("Резервирование успешно завершено!")) << ReportText();
+
+    // The backup killed while the server wrote a.gdb.
+    Dated = Root + "/11-12-2026-07-00-00";
+    ASSERT_EQ(::mkdir(Dated.c_str(), 0700), 0);
+    Partial = Dated + "/a.gdb.gbk.part";
+    UpperPartial = BackupsFolder + "/.vorn-999999999-1.gbk.part";
+    std::ofstream(UpperPartial, std::ios::binary) << std::string(1400000, '\x02');
+    ASSERT_EQ(::link(UpperPartial.c_str(), Partial.c_str()), 0);
+    // The restore of a.gdb killed after the server made its file.
+    Work = Dbs + "/a.gdb.restoring";
+    UpperWork = DatabasesFolder + "/.vorn-999999999-2.restoring";
+    std::ofstream(UpperWork, std::ios::binary) << std::string(1200000, '\x03');
+    ASSERT_EQ(::link(UpperWork.c_str(), Work.c_str()), 0);
+    // The restore of b.gdb killed before the server said it made its file.
+    CutWork = DatabasesFolder + "/.vorn-999999999-3.restoring";
+    std::ofstream(CutWork, std::ios::binary) << std::string(1300000, '\x04');
+    // The record as those runs left it (their maker, whose process id the names hold, gone).
+    auto entry = [](TMadeFileKind kind, const String& path, const String& of, bool made) {
+      TMadeFile f;
+      f.Kind = kind;
+      f.Path = path;
+      f.Of = of;
+      f.Maker = TMakerStamp{999999999, 1, ThisProcessStamp().Boot};
+      if (made) f.Identity = IdentityOfPath(path);
+      return f;
+    };
+    std::vector<TMadeFile> files = ReadMadeFiles();
+    files.push_back(entry(mfPartialBackup, UpperPartial, String(), true));
+    files.push_back(entry(mfPartialBackup, Partial, String(), true));
+    files.push_back(entry(mfRestoredFile, Work, String(), true));
+    files.push_back(entry(mfEngineName, UpperWork, Dbs + "/a.gdb", true));
+    files.push_back(entry(mfRestoredFile, Dbs + "/b.gdb.restoring", String(), false));
+    files.push_back(entry(mfEngineName, CutWork, Dbs + "/b.gdb", false));
+    WriteRecord(files);
+    ASSERT_EQ(ReadMadeFiles().size(), files.size());
+    // The user's own files of those forms.
+    UsersBackup = BackupsFolder + "/.vorn-999999999-9.gbk.part";
+    UsersRestore = DatabasesFolder + "/.vorn-999999999-8.restoring";
+    std::ofstream(UsersBackup) << "the user's";
+    std::ofstream(UsersRestore) << "the user's";
+  }
+  void Restart(std::initializer_list<bool> answers) {
+    Module->Free();
+    Module = nullptr;
+    Window.Messages.clear();
+    Window.Questions.clear();
+    Window.Answers = answers;
+    Lines->Clear();
+    OpenModule(false);
+  }
+  String Dbs, Root, Dated, Partial, UpperPartial, Work, UpperWork, CutWork, UsersBackup, UsersRestore;
+};
+
+// The start names each of the program's names up there with what it is, never the user's files; on the
+// user's word the backup's and the early cut restore's go, and the name of the later cut restore goes with
+// the next run on its database, with the restore's own name: nothing of the program's is left anywhere.
+TEST_F(KilledThroughFoldersOutsideUtf8, TheStartNamesWhatTheyLeftAboveAndEverythingOfTheProgramsGoes) {
+  Restart({true, true});
+  ASSERT_EQ(Window.Questions.size(), 2u) << ReportText();
+  const String& restores = Window.Questions[0];
+  EXPECT_NE(restores.find(UpperWork + " — временное имя, под которым сервер БД создавал восстановленную БД " +
+                          NameText(Dbs + "/a.gdb") + " (путь к директории БД не в кодировке UTF-8), а восстановление было "
+                          "прервано; это тот же файл, что и " + NameText(Work) + ": это имя можно удалить (программа "
+                          "удалит его сама при следующей работе с этой БД)"),
+            String::npos)
+      << restores;
+  EXPECT_NE(ReportText().find(CutWork + " — файл восстановления БД " + NameText(Dbs + "/b.gdb") + " под временным именем "
+                              "(путь к директории БД не в кодировке UTF-8): восстановление было прервано, когда сервер БД "
+                              "начинал записывать этот файл (1300000 байт), и сервер не успел сообщить, что создал его. "
+                              "Скорее всего, это незавершенная восстановленная БД; файл БД ею не изменен; программа "
+                              "удалит его, если вы согласитесь"),
+            String::npos)
+      << ReportText();
+  EXPECT_NE(restores.find("Удалить эти файлы прерванного восстановления?\r\n" + CutWork), String::npos) << restores;
+  const String& backups = Window.Questions[1];
+  EXPECT_NE(backups.find(NameText(Partial)), String::npos) << backups;
+  EXPECT_NE(backups.find(UpperPartial + " (временное имя, под которым сервер БД записывал резервную копию в директорию с "
+                         "именем не в кодировке UTF-8)"),
+            String::npos)
+      << backups;
+  EXPECT_NE(backups.find("Удалить их?"), String::npos) << backups;
+  for (const String& q : Window.Questions) {
+    EXPECT_EQ(q.find(UsersBackup), String::npos) << q;
+    EXPECT_EQ(q.find(UsersRestore), String::npos) << q;
+  }
+  // "Да" twice.
+  EXPECT_FALSE(PathExists(CutWork));
+  EXPECT_FALSE(PathExists(Partial));
+  EXPECT_FALSE(PathExists(UpperPartial));
+  EXPECT_FALSE(PathExists(Dated));
+  EXPECT_TRUE(ReportHas("Удален файл прерванного восстановления : " + CutWork)) << ReportText();
+  EXPECT_TRUE(ReportHas("Удален файл незавершенной резервной копии : " + UpperPartial)) << ReportText();
+  for (const String& gone : {CutWork, Partial, UpperPartial}) EXPECT_EQ(FindMadeFile(ReadMadeFiles(), gone), nullptr) << NameText(gone);
+  EXPECT_TRUE(PathExists(UpperWork));
+  EXPECT_TRUE(PathExists(Work));
+
+  // The next restore of a.gdb takes the name above first, then the restore's own name, and restores.
+  Lines->Clear();
+  Window.Page = mpRestore;
+  Module->qBackups->First();
+  CheckFiles({"a.gdb.gbk"});
+  Module->RestoreDatabases();
+  EXPECT_TRUE(ReportHas("Восстановление успешно завершено!")) << ReportText();
+  EXPECT_TRUE(ReportHas("Удалено временное имя восстановленной БД, оставшееся от прерванного восстановления : " + UpperWork))
+      << ReportText();
+  EXPECT_TRUE(ReportHas("Удален файл, оставшийся от прерванного восстановления : " + NameText(Work))) << ReportText();
+  // The engine takes no path outside UTF-8: counted through a link in the folder above.
+  const String count = DatabasesFolder + "/count.gdb";
+  ASSERT_EQ(::link((Dbs + "/a.gdb").c_str(), count.c_str()), 0);
+  EXPECT_EQ(CountSampleRows(count), 300);
+  ::unlink(count.c_str());
+
+  // Nothing of the program's is left, and the next start names nothing; the user's files stay as they were.
+  EXPECT_EQ(HiddenNames(BackupsFolder), std::vector<String>{ExtractFileName(UsersBackup)});
+  EXPECT_EQ(HiddenNames(DatabasesFolder), std::vector<String>{ExtractFileName(UsersRestore)});
+  EXPECT_EQ(FileBytes(UsersBackup), "the user's");
+  EXPECT_EQ(FileBytes(UsersRestore), "the user's");
+  Restart({});
+  EXPECT_TRUE(Window.Questions.empty()) << Window.Questions[0];
+  EXPECT_TRUE(Window.Messages.empty()) << Window.Messages[0];
+}
+
+// Refused, they stay; a backup of the database takes the name of the later cut restore (the restore's own
+// name keeps its file), and a damaged record's entry for a user's file up there takes nothing.
+TEST_F(KilledThroughFoldersOutsideUtf8, RefusedTheyStayAndTheNextBackupTakesTheNameItsRestoreKeeps) {
+  // A record that names the user's file as a restore's name of this database, with its identity: not a file
+  // the program made there (the user's file is no file of the restore's name beside the database).
+  TMadeFile users;
+  users.Kind = mfEngineName;
+  users.Path = UsersRestore;
+  users.Of = Dbs + "/a.gdb";
+  users.Maker = TMakerStamp{999999999, 0, ThisProcessStamp().Boot};
+  users.Identity = IdentityOfPath(UsersRestore);
+  std::vector<TMadeFile> files = ReadMadeFiles();
+  files.push_back(users);
+  WriteRecord(files);
+  Restart({false, false});
+  ASSERT_EQ(Window.Questions.size(), 2u) << ReportText();
+  for (const String& kept : {CutWork, Partial, UpperPartial, UpperWork, Work, UsersRestore}) EXPECT_TRUE(PathExists(kept)) << NameText(kept);
+  Lines->Clear();
+  Window.Page = mpBackup;
+  Module->qProjects->First();
+  Clock.Advance(60 * 1000);
+  Module->BackupDatabases(0);
+  EXPECT_TRUE(ReportHas("Резервирование успешно завершено!")) << ReportText();
+  EXPECT_TRUE(ReportHas("Удалено временное имя восстановленной БД, оставшееся от прерванного восстановления : " + UpperWork))
+      << ReportText();
+  EXPECT_FALSE(PathExists(UpperWork));
+  EXPECT_TRUE(PathExists(Work));
+  EXPECT_EQ(FileBytes(UsersRestore), "the user's");
+  EXPECT_TRUE(PathExists(CutWork));
+}
+
 // ---- entries the program never writes -------------------------------------------------------------------
 
 // A well-formed record whose entries cannot be the program's, each naming a text file of the user's with a

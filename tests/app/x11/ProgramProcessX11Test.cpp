@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +36,7 @@
 #include "ScratchFolder.h"
 #include "X11Peer.h"
 #include "app/VORN.h"
+#include "app/fileNames.h"
 #include "dbaccess/pZAZServices.h"
 #include "rtl/Files.h"
 #include "rtl/ScopeExit.h"
@@ -44,7 +46,7 @@ extern char** environ;
 namespace apptest {
 namespace {
 
-constexpr unsigned long XkReturn = 0xFF0D, XkF5 = 0xFFC2, XkF10 = 0xFFC7;
+constexpr unsigned long XkReturn = 0xFF0D, XkF5 = 0xFFC2, XkF6 = 0xFFC3, XkF10 = 0xFFC7;
 // Where "Резервировать все БД" is on the backup page of a window of the design size: from the window's
 // left edge, and up from its bottom edge.
 constexpr int kBackupAllX = 110, kBackupAllFromBottom = 45;
@@ -336,6 +338,39 @@ protected:
   }
 
   bool StartABackupOfFourDatabases(const std::string& backups);
+  // The main window as the desktop lists it (Id 0 when it is not there).
+  desktop::TopWindow MainTop() {
+    for (const desktop::TopWindow& w : Windows())
+      if (w.Title == ProductTitle) return w;
+    return desktop::TopWindow{};
+  }
+  // A page by its key (F5 the backup page, F6 the restore page), once the main window has the keyboard;
+  // true once a place of the page (x from the window's left edge, fromBottom up from its bottom edge)
+  // changed on the screen, with the page's picture in the artifacts.
+  bool ShowPage(unsigned long key, int x, int fromBottom, const std::string& picture) {
+    const desktop::TopWindow main = MainTop();
+    if (main.Id == 0) return false;
+    if (!WaitUntil("the main window has the keyboard", [&] { return desktop_->Focused() == main.Id; }, 30)) return false;
+    auto area = [&] { return peer_->Grab(main.X + x - 40, main.Y + main.Height - fromBottom - 8, 80, 16); };
+    const std::vector<uint32_t> before = area();
+    peer_->Key(key, true);
+    peer_->Key(key, false);
+    const bool shown = WaitUntil("the page painted", [&] { return area() != before; }, 60);
+    x11peer::SavePng(ArtifactPath(picture), peer_->Grab(main.X, main.Y, main.Width, main.Height), main.Width, main.Height);
+    return shown;
+  }
+  void ClickAt(int x, int fromBottom) {
+    const desktop::TopWindow main = MainTop();
+    peer_->Click(main.X + x, main.Y + main.Height - fromBottom);
+  }
+  void ClickAtTop(int x, int y) {
+    const desktop::TopWindow main = MainTop();
+    peer_->Click(main.X + x, main.Y + y);
+  }
+  // Starts the program and logs in; then answers the count boxes the start shows: a question by "Да" (the
+  // keyboard's way there: Shift+Tab from "Нет", which has it, and Space), a message by Return, their titles
+  // in titles. True once the main window is alone with the keyboard.
+  bool StartAndAnswer(int count, std::vector<std::string>* titles = nullptr);
   void ExpectWhatWasBackedUpRecorded(const std::string& backups);
 
   // The window state the program stored ("" when none).
@@ -859,6 +894,216 @@ void ProgramProcess::ExpectWhatWasBackedUpRecorded(const std::string& backups) {
     restore->Free();
     EXPECT_EQ(DatabaseValue(restored, "SELECT COUNT(*) FROM T").AsInteger(), 10000);
   }
+}
+
+bool ProgramProcess::StartAndAnswer(int count, std::vector<std::string>* titles) {
+  Start(Display.c_str());
+  if (HasFatalFailure()) return false;
+  if (!WaitUntil("the login dialog", [&] { return Shown(LoginTitle) && MainWindow() != 0; })) return false;
+  bool pressed = false;
+  if (!WaitUntil("the login accepted", [&] {
+        unsigned long login = 0;
+        for (const desktop::TopWindow& w : Windows())
+          if (w.Title == LoginTitle) login = w.Id;
+        if (!login) return true;
+        if (!pressed && desktop_->Focused() == login) {
+          peer_->Key(XkReturn, true);
+          peer_->Key(XkReturn, false);
+          pressed = true;
+        }
+        return false;
+      }))
+    return false;
+  auto tap = [&](unsigned long key) {
+    peer_->Key(key, true);
+    peer_->Key(key, false);
+  };
+  // Each box the start shows (it shows them once the login is gone), answered once it has the keyboard;
+  // the main window alone at the end.
+  for (int answered = 1; answered <= count; ++answered) {
+    std::vector<desktop::TopWindow> shown;
+    unsigned long box = 0;
+    if (!WaitUntil("a box of the start with the keyboard", [&] {
+          shown = Windows();
+          box = desktop_->Focused();
+          return box != 0 && box != MainWindow() &&
+                 std::any_of(shown.begin(), shown.end(), [&](const desktop::TopWindow& w) { return w.Id == box; });
+        }, 120))
+      return false;
+    std::string title;
+    for (const desktop::TopWindow& w : shown)
+      if (w.Id == box) title = w.Title;
+    if (titles) titles->push_back(title);
+    x11peer::SavePng(ArtifactPath("x11-process-start-box-" + std::to_string(starts_) + "-" + std::to_string(answered) + ".png"),
+                     peer_->Grab(0, 0, 1280, 800), 1280, 800);
+    if (title == "Подтверждение") {
+      peer_->Key(0xFFE1, true);  // Shift+Tab: from "Нет" to "Да"
+      tap(0xFF09);
+      peer_->Key(0xFFE1, false);
+      tap(0x20);
+    } else {
+      tap(XkReturn);
+    }
+    if (!WaitUntil("the box answered", [&] {
+          for (const desktop::TopWindow& w : Windows())
+            if (w.Id == box) return false;
+          return true;
+        }, 30))
+      return false;
+  }
+  return WaitUntil("the main window alone, with the keyboard", [&] {
+    const std::vector<desktop::TopWindow> shown = Windows();
+    return shown.size() == 1 && shown[0].Title == ProductTitle && desktop_->Focused() == shown[0].Id;
+  }, 60);
+}
+
+// The names of a folder of the program's hidden forms (".vorn-…") and the files under a folder tree that
+// runs leave under temporary names (".part", ".restoring").
+std::vector<std::string> HiddenNamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator d(folder, ec), end; !ec && d != end; d.increment(ec))
+    if (d->path().filename().string().rfind(".vorn-", 0) == 0) names.push_back(d->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+std::vector<std::string> TemporaryFilesUnder(const std::string& folder) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (std::filesystem::recursive_directory_iterator d(folder, ec), end; !ec && d != end; d.increment(ec)) {
+    const std::string name = d->path().filename().string();
+    auto ends = [&](const std::string& e) { return name.size() > e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0; };
+    if (ends(".part") || ends(".restoring") || name.rfind(".vorn-", 0) == 0) found.push_back(d->path().string());
+  }
+  return found;
+}
+int64_t SizeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+// Every file under a folder with its size, for a failure's message.
+std::string FilesUnder(const std::string& folder) {
+  std::string listed;
+  std::error_code ec;
+  for (std::filesystem::recursive_directory_iterator d(folder, ec), end; !ec && d != end; d.increment(ec))
+    listed += "\n  " + NameText(d->path().string()) + " " + std::to_string(SizeOf(d->path().string()));
+  return listed;
+}
+
+// Where the restore page's first file row checks its box and where "Восстановить БД из резервной копии" is,
+// in a window of the design size: from the window's left and top edges for the row, from its left and
+// bottom edges for the button.
+constexpr int kFirstBackupFileCheckX = 332, kFirstBackupFileCheckY = 98, kRestoreX = 128, kRestoreFromBottom = 30;
+
+// A database folder and a backup root named outside UTF-8: the server writes the backup under a hidden name
+// of the UTF-8 folder above the root, and the restored database under one above the database folder. The
+// program is killed (SIGKILL) while the server writes each; started again, it names what was left and, once
+// the start's question is answered "Да" and the next run on the database has been, nothing of its names is
+// left anywhere, and the database restores whole.
+TEST_F(ProgramProcess, KilledMidBackupAndMidRestoreThroughFoldersOutsideUtf8ItLeavesNothingOnceStartedAgain) {
+  const std::string dbsAbove = Root.File("dbs"), arcAbove = Root.File("arc");
+  const std::string dbs = dbsAbove + "/базы \xCF\xE0", arc = arcAbove + "/копии \xCF\xE0";
+  for (const std::string& f : {dbsAbove, arcAbove, dbs, arc}) ASSERT_TRUE(ForceDirectories(f)) << f;
+  // Some 120 MB of text that the backup's run-length coding does not shrink, so that the server writes a
+  // while; made where the engine takes the path, then moved.
+  const std::string made = dbsAbove + "/made.gdb", db = dbs + "/a.gdb";
+  scratch::CreateDatabase(made);
+  ExecOnDatabase(made, "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(4000))");
+  ExecOnDatabase(made,
+                 "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 30000) DO BEGIN "
+                 "INSERT INTO T VALUES (:I, LPAD(:I, 4000, UUID_TO_CHAR(GEN_UUID()))); I = I + 1; END END");
+  ASSERT_EQ(::rename(made.c_str(), db.c_str()), 0);
+  const String own = ProgramFolder + "/db.gdb";
+  ExecOnDatabase(own, "UPDATE OPTIONS SET EXTENSION = '*.gdb'", 1);
+  ExecOnDatabase(own,
+                 "INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (GEN_ID(PROJECTS_ID, "
+                 "1), 'Склад', '" + NameText(dbs) + "', '" + NameText(arc) + "', 'F', 'user_name=SYSDBA')",
+                 1);
+  auto kill9 = [&] {
+    ASSERT_EQ(kill(pid_, SIGKILL), 0);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  };
+  // The backup's file above the root, well under way, under its name in the dated folder as well.
+  auto backupWriting = [&] {
+    for (const std::string& name : HiddenNamesIn(arcAbove))
+      if (SizeOf(arcAbove + "/" + name) >= 1024 * 1024) {
+        for (const std::string& f : TemporaryFilesUnder(arc))
+          if (f.size() > 9 && f.compare(f.size() - 9, 9, ".gbk.part") == 0) return true;
+      }
+    return false;
+  };
+
+  // ---- killed mid-backup ----
+  ASSERT_TRUE(StartAndLogIn()) << FileBytes(Log);
+  ASSERT_TRUE(ShowPage(XkF5, kBackupAllX, kBackupAllFromBottom, "x11-process-outside-utf8-backup-page.png"));
+  ClickAt(kBackupAllX, kBackupAllFromBottom);
+  ASSERT_TRUE(WaitUntil("the backup written above the root", backupWriting)) << FileBytes(Log) << FilesUnder(arcAbove);
+  kill9();
+  const std::vector<std::string> leftByBackup = HiddenNamesIn(arcAbove);
+  ASSERT_EQ(leftByBackup.size(), 1u);
+  // Started again: the start names the second name the database had for the server (it goes with the next
+  // run on the database), then the backup's files, and asks; "Да".
+  std::vector<std::string> boxes;
+  ASSERT_TRUE(StartAndAnswer(2, &boxes)) << FileBytes(Log);
+  EXPECT_EQ(boxes, (std::vector<std::string>{ProductTitle, "Подтверждение"}));
+  EXPECT_TRUE(HiddenNamesIn(arcAbove).empty()) << leftByBackup[0];
+  EXPECT_TRUE(TemporaryFilesUnder(arc).empty()) << TemporaryFilesUnder(arc)[0];
+
+  // ---- a whole backup, then killed mid-restore ----
+  ASSERT_TRUE(ShowPage(XkF5, kBackupAllX, kBackupAllFromBottom, "x11-process-outside-utf8-backup-again.png"));
+  ClickAt(kBackupAllX, kBackupAllFromBottom);
+  // The run is over once its backup is there and it let its dated folder's lock go.
+  ASSERT_TRUE(WaitUntil("the backup made", [&] {
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator d(arc, ec), end; !ec && d != end; d.increment(ec)) {
+      if (d->path().filename() != "a.gdb.gbk") continue;
+      const int folder = ::open(d->path().parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      const bool free = folder >= 0 && ::flock(folder, LOCK_EX | LOCK_NB) == 0;
+      if (folder >= 0) ::close(folder);
+      return free && HiddenNamesIn(arcAbove).empty();
+    }
+    return false;
+  })) << FileBytes(Log);
+  ASSERT_TRUE(ShowPage(XkF6, kRestoreX, kRestoreFromBottom, "x11-process-outside-utf8-restore-page.png"));
+  ClickAtTop(kFirstBackupFileCheckX, kFirstBackupFileCheckY);
+  ClickAt(kRestoreX, kRestoreFromBottom);
+  // Killed once the server said it created the file above (the file has the restore's own name beside the
+  // database then too) and while it still writes it.
+  ASSERT_TRUE(WaitUntil("the restored database written above its folder", [&] {
+    for (const std::string& name : HiddenNamesIn(dbsAbove))
+      if (name.size() > 10 && name.compare(name.size() - 10, 10, ".restoring") == 0 &&
+          SizeOf(dbsAbove + "/" + name) >= 1024 * 1024 && SizeOf(db + ".restoring") >= 0)
+        return true;
+    return false;
+  })) << FileBytes(Log) << FilesUnder(dbsAbove);
+  kill9();
+  const std::vector<std::string> leftByRestore = HiddenNamesIn(dbsAbove);
+  ASSERT_FALSE(leftByRestore.empty());
+  // Started again: the start names what is left (the name above, the restore's own name beside the
+  // database, its temporary side copy), which the next restore of the database takes before it restores.
+  boxes.clear();
+  ASSERT_TRUE(StartAndAnswer(1, &boxes)) << FileBytes(Log);
+  EXPECT_EQ(boxes, std::vector<std::string>{ProductTitle});
+  ASSERT_TRUE(ShowPage(XkF6, kRestoreX, kRestoreFromBottom, "x11-process-outside-utf8-restore-again.png"));
+  ClickAtTop(kFirstBackupFileCheckX, kFirstBackupFileCheckY);
+  ClickAt(kRestoreX, kRestoreFromBottom);
+  ASSERT_TRUE(WaitUntil("the restore done", [&] {
+    return SizeOf(db + "~") > 0 && TemporaryFilesUnder(dbs).empty() && HiddenNamesIn(dbsAbove).empty();
+  })) << FileBytes(Log);
+  // Closed as a logout closes it: the run may still be ending (its last lines, the engine let go of), and
+  // the program ends once it did.
+  ASSERT_EQ(kill(pid_, SIGTERM), 0);
+  EXPECT_EQ(WaitForExit(), 0) << FileBytes(Log);
+  // Nothing of the program's names anywhere, and the database restored whole.
+  for (const std::string& folder : {dbsAbove, arcAbove}) {
+    EXPECT_TRUE(HiddenNamesIn(folder).empty()) << folder << ": " << HiddenNamesIn(folder)[0];
+    EXPECT_TRUE(TemporaryFilesUnder(folder).empty()) << TemporaryFilesUnder(folder)[0];
+  }
+  const String count = dbsAbove + "/count.gdb";
+  ASSERT_EQ(::link(db.c_str(), count.c_str()), 0);
+  EXPECT_EQ(DatabaseValue(count, "SELECT COUNT(*) FROM T").AsInteger(), 30000);
+  ::unlink(count.c_str());
 }
 
 TEST_F(ProgramProcess, SigtermDuringABackupOfSeveralFilesEndsTheRunBetweenFilesAndRecordsWhatWasBackedUp) {
