@@ -586,6 +586,7 @@ protected:
 // instead of their own, so a change of the item reaches all of them at once.
 class TcxEditRepositoryItem : public TComponent {
   RTL_CLASS(TcxEditRepositoryItem, TComponent)
+  RTL_PUBLISHED_DECL
 public:
   explicit TcxEditRepositoryItem(TComponent* AOwner) : TComponent(AOwner) {}
   ~TcxEditRepositoryItem() override;
@@ -608,6 +609,10 @@ public:
   // Leaves the current repository and joins the new one (nullptr: none).
   void SetRepository(TcxEditRepository* Value);
   int32_t ListenerCount() const { return static_cast<int32_t>(FListeners.size()); }
+
+  // An event slot a form may name; it only groups the properties' events for a form's designer and is
+  // never called.
+  TNotifyEvent PropertiesEvents;
 
   TComponent* GetParentComponent() const override;
   bool HasParent() const override { return FRepository != nullptr; }

@@ -139,6 +139,10 @@ void TcxEditRepository::RemoveItem(TcxEditRepositoryItem* AItem) {
   if (it != FItems.end()) FItems.erase(it);
 }
 
+RTL_PUBLISHED(TcxEditRepositoryItem) {
+  event("PropertiesEvents", &TcxEditRepositoryItem::PropertiesEvents, &TcxEditRepositoryItem::PropertiesEvents);
+}
+
 // The runtime's metaclasses of the classes whose home is this source.
 RTL_DEFINE_CLASS(TcxEditRepositoryItem)
 RTL_DEFINE_CLASS(TcxEditRepository)

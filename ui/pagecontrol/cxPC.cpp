@@ -8,6 +8,7 @@
 #include "rtl/EndOnExit.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
+#include "rtl/TypInfo.h"
 #include "ui/base/cxClasses.h"
 #include "ui/pagecontrol/cxPCPainters.h"
 
@@ -837,6 +838,16 @@ void TcxCustomTabControl::WriteClientRectBottom(TWriter* Writer) { Writer->Write
 void TcxCustomTabControl::WriteClientRectLeft(TWriter* Writer) { Writer->WriteInteger(GetPageClientRect().left); }
 void TcxCustomTabControl::WriteClientRectRight(TWriter* Writer) { Writer->WriteInteger(GetPageClientRect().right); }
 void TcxCustomTabControl::WriteClientRectTop(TWriter* Writer) { Writer->WriteInteger(GetPageClientRect().top); }
+
+// A tab's image index is written only where it is not the tab's own index, which it starts equal to.
+RTL_PUBLISHED(TcxTab) {
+  prop("Caption", &TcxTab::Caption, &TcxTab::SetCaption);
+  prop("Enabled", &TcxTab::Enabled, &TcxTab::SetEnabled).Default(true);
+  prop("Highlighted", &TcxTab::Highlighted, &TcxTab::SetHighlighted).Default(false);
+  prop("ImageIndex", &TcxTab::ImageIndex, &TcxTab::SetImageIndex).Stored(&TcxTab::IsImageIndexStored);
+  prop("Selected", &TcxTab::Selected, &TcxTab::SetSelected).Default(false);
+  prop("Visible", &TcxTab::Visible, &TcxTab::SetVisible).Default(true);
+}
 
 // The runtime's metaclasses of the classes whose home is this source.
 RTL_DEFINE_CLASS(TcxTab)

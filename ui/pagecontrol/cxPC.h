@@ -108,6 +108,7 @@ using TcxPCLineIndexBoundsArray = std::vector<TcxPCLineIndexBounds>;
 
 class TcxTab : public TPersistent {
   RTL_CLASS(TcxTab, TPersistent)
+  RTL_PUBLISHED_DECL
 public:
   TcxTab(TcxTabs* AOwner, int32_t AIndex);
   ~TcxTab() override;

@@ -12,6 +12,7 @@
 #include "rtl/Filer.h"
 #include "rtl/TypInfo.h"
 #include "rtl/Variants.h"
+#include "ui/editors-more/cxEditRepositoryItems.h"
 #include "ui/editors-more/cxEditorsMoreLibrary.h"
 #include "ui/editors/cxButtons.h"
 
@@ -117,6 +118,50 @@ TEST_F(InheritedNamesFormTest, AFormSettingTheNameLoadsAndTheValueArrives) {
     Idle();
     form->Free();
   }
+}
+
+// A repository item publishes the slot a form's designer groups the properties' events under; a form that
+// names a handler for it loads, and the slot holds the handler (which nothing calls).
+class TRepositoryNamesForm : public TForm {
+  RTL_CLASS(TRepositoryNamesForm, TForm)
+  RTL_PUBLISHED_DECL
+public:
+  using TForm::TForm;
+  void ItemPropertiesEvents(TObject*) { ++Calls; }
+  int Calls = 0;
+};
+RTL_DEFINE_CLASS_INLINE(TRepositoryNamesForm)
+}  // namespace inherited_names_test
+RTL_PUBLISHED(inherited_names_test::TRepositoryNamesForm) {
+  method("ItemPropertiesEvents", &inherited_names_test::TRepositoryNamesForm::ItemPropertiesEvents);
+}
+namespace inherited_names_test {
+
+TEST_F(InheritedNamesFormTest, ARepositoryItemTakesTheSlotOfItsPropertiesEvents) {
+  // The repository itself is no class of the library's registration; a program that streams one registers it.
+  RegisterClasses({TRepositoryNamesForm::StaticClass(), TcxEditRepository::StaticClass()});
+  auto* form = New<TRepositoryNamesForm>(nullptr, 0);
+  try {
+    ReadComponentFromText("object Names: TRepositoryNamesForm\n"
+                          "  Left = 40\n  Top = 40\n  Width = 300\n  Height = 200\n"
+                          "  object Repository: TcxEditRepository\n"
+                          "    object Item: TcxEditRepositoryTextItem\n"
+                          "      PropertiesEvents = ItemPropertiesEvents\n"
+                          "      Properties.MaxLength = 7\n"
+                          "    end\n"
+                          "  end\n"
+                          "end\n",
+                          form);
+  } catch (const Exception& e) {
+    ADD_FAILURE() << "the form did not load: " << e.Message();
+  }
+  auto* item = dynamic_cast<TcxEditRepositoryTextItem*>(form->FindComponent("Item"));
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->PropertiesEvents.Assigned());
+  EXPECT_EQ(item->Properties()->MaxLength(), 7);
+  EXPECT_EQ(form->Calls, 0);
+  form->Free();
+  UnRegisterClasses({TRepositoryNamesForm::StaticClass(), TcxEditRepository::StaticClass()});
 }
 
 }  // namespace inherited_names_test

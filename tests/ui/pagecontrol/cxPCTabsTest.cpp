@@ -1,6 +1,8 @@
 // The tab model: the tab list, the visible list, the selection change protocol, property effects and errors.
 
 #include "cxPCSupport.h"
+#include "rtl/TypInfo.h"
+#include "rtl/Variants.h"
 
 using namespace pc_test;
 
@@ -202,6 +204,45 @@ TEST_F(TabsTest, VisibleListKeepsAscendingOrder) {
   EXPECT_EQ(pos, 0);
   EXPECT_FALSE(c->VisibleTabList()->Find(9, pos));
   EXPECT_EQ(pos, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// A tab publishes what a form's designer shows of it: its text, states and image. Set through the
+// published names, each reaches the tab; the image index is written only where it is not the tab's own
+// index.
+TEST_F(TabsTest, ATabPublishesItsTextStatesAndImage) {
+  Metrics().MultiSelect = true;  // a style where any tab may carry the selection mark
+  auto* c = MakeControl(300, 100, {"a", "b", "c"});
+  TcxTab* tab = c->Tabs()->Tabs(1);
+  struct TCase {
+    const char* Name;
+    Variant Value;
+  };
+  // Selected before Enabled: a disabled tab is not selected.
+  const TCase cases[] = {{"Caption", Variant(String("&Второй"))}, {"Highlighted", Variant(true)},
+                         {"Selected", Variant(true)},              {"Enabled", Variant(false)},
+                         {"Visible", Variant(false)}};
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Name);
+    ASSERT_TRUE(IsPublishedProp(tab, k.Name));
+    SetPropValue(tab, k.Name, k.Value);
+    EXPECT_EQ(VarToStr(GetPropValue(tab, k.Name)), VarToStr(k.Value));
+  }
+  EXPECT_EQ(tab->Caption(), "&Второй");
+  EXPECT_FALSE(tab->Enabled());
+  EXPECT_TRUE(tab->Highlighted());
+  EXPECT_FALSE(tab->Visible());
+
+  ASSERT_TRUE(IsPublishedProp(tab, "ImageIndex"));
+  EXPECT_FALSE(IsStoredProp(tab, "ImageIndex"));
+  SetPropValue(tab, "ImageIndex", Variant(int32_t(-5)));
+  EXPECT_EQ(tab->StoredImageIndex(), -1);
+  EXPECT_TRUE(IsStoredProp(tab, "ImageIndex"));
+  SetPropValue(tab, "ImageIndex", Variant(int32_t(1)));
+  EXPECT_FALSE(IsStoredProp(tab, "ImageIndex"));
 }
 
 }  // namespace
