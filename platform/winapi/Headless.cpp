@@ -90,6 +90,8 @@ public:
   };
   std::vector<Foreign> foreign_;
   std::vector<std::string> foreignLog_;
+  // Out of line: inlined, the copy of a short line into the log trips a false bounds warning of the optimiser.
+  [[gnu::noinline]] void NoteForeign(std::string line) { foreignLog_.push_back(std::move(line)); }
   uint64_t entered_ = 0;
 
   uint64_t ForeignDropWindowAt(POINT pt) override {
@@ -140,10 +142,10 @@ DWORD HeadlessBackend::ForeignDragOver(uint64_t window, const IDataObject* data,
     entered_ = window;
     std::string line = "XdndEnter";
     for (const std::string& format : data->Formats()) line += " " + format;
-    foreignLog_.push_back(line);
+    NoteForeign(line);
   }
   const DWORD suggested = ProposedEffect(keyState, okEffects);
-  foreignLog_.push_back("XdndPosition " + std::to_string(pt.x) + "," + std::to_string(pt.y) + " " +
+  NoteForeign("XdndPosition " + std::to_string(pt.x) + "," + std::to_string(pt.y) + " " +
                         ActionName(suggested));
   // The status: the window's own action when the source allows it, else the one proposed.
   if (Taken(f, data).empty()) return DROPEFFECT_NONE;
@@ -152,7 +154,7 @@ DWORD HeadlessBackend::ForeignDragOver(uint64_t window, const IDataObject* data,
 
 void HeadlessBackend::ForeignDragLeave(uint64_t window) {
   if (window != entered_ || !entered_) return;
-  foreignLog_.push_back("XdndLeave");
+  NoteForeign("XdndLeave");
   entered_ = 0;
 }
 
@@ -160,15 +162,17 @@ DWORD HeadlessBackend::ForeignDrop(uint64_t window, const IDataObject* data) {
   if (window == 0 || window > foreign_.size() || window != entered_) return DROPEFFECT_NONE;
   entered_ = 0;
   const Foreign& f = foreign_[window - 1];
-  foreignLog_.push_back("XdndDrop");
+  NoteForeign("XdndDrop");
   const std::string format = Taken(f, data);
   std::string bytes;
   if (format.empty() || !data->GetData(format, bytes)) {
-    foreignLog_.push_back("XdndFinished none");
+    NoteForeign("XdndFinished none");
     return DROPEFFECT_NONE;
   }
-  foreignLog_.push_back("data " + format + " " + bytes);
-  foreignLog_.push_back(std::string("XdndFinished ") + ActionName(f.action));
+  NoteForeign("data " + format + " " + bytes);
+  char finished[64];
+  std::snprintf(finished, sizeof finished, "XdndFinished %s", ActionName(f.action));
+  NoteForeign(finished);
   return f.action;
 }
 

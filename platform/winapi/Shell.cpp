@@ -76,7 +76,7 @@ BOOL SHGetPathFromIDList(PCIDLIST_ABSOLUTE pidl, LPSTR path) {
     out.append(reinterpret_cast<const char*>(b + sizeof(USHORT)), cb - sizeof(USHORT));
     b += cb;
   }
-  if (out.empty()) out = "/";
+  if (out.empty()) out.push_back('/');
   if (out.size() >= static_cast<size_t>(MAX_PATH)) {
     path[0] = '\0';
     return FALSE;

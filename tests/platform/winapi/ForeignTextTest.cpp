@@ -172,7 +172,11 @@ TEST(SelectionTextReader, DamagedAnswersAreTakenOrRefusedWithinTheLimit) {
   };
   const long announced = 3000;
   std::string valid = record(2, 32, std::string(reinterpret_cast<const char*>(&announced), sizeof announced), 0);
-  for (int i = 0; i < 3; ++i) valid += record(0, 8, std::string(1000, static_cast<char>('a' + i)) + "\n\xFF", 0);
+  for (int i = 0; i < 3; ++i) {
+    std::string piece(1000, static_cast<char>('a' + i));
+    piece += "\n\xFF";
+    valid += record(0, 8, piece, 0);
+  }
   valid += record(0, 8, "", 0);
   mutation::Run(valid, [&](const std::string& input) {
     SelectionTextReader reader(kLimit);
