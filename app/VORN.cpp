@@ -155,6 +155,7 @@ namespace {
 // own reads it and hands the request to the main thread, whose message loop runs it once it is idle.
 int gSessionEndPipe[2] = {-1, -1};
 uintptr_t gSessionEndTimer = 0;  // main thread: waits for the run that goes on
+bool gDisplayGone = false;       // main thread: the X server's connection was lost
 
 void OnSessionEndSignal(int signal) {
   const int saved = errno;
@@ -163,6 +164,16 @@ void OnSessionEndSignal(int signal) {
     [[maybe_unused]] const ssize_t written = ::write(gSessionEndPipe[1], &number, 1);
   }
   errno = saved;
+}
+
+// The modal windows that wait for an answer (a message box, the innermost last) end as the program's end
+// ends them.
+void EndModalWindows() {
+  if (!Screen) return;
+  for (int32_t i = 0; i < Screen->FormCount(); ++i) {
+    TCustomForm* form = Screen->Forms(i);
+    if (form->FormState().Contains(fsModal) && form->ModalResult() == mrNone) form->SetModalResult(mrCancel);
+  }
 }
 
 // On the main thread: the window closes as its own close does, once no run goes on (a run that goes on
@@ -176,6 +187,10 @@ void CloseForSessionEnd() {
     return;
   }
   if (TdmMain* module = fmMain->Module(); module && module->Running()) {
+    // A run may wait for the answer to a message box it showed. On a display that is gone nobody can give
+    // it: the box ends as the program's end ends it (Cancel; "Нет" to a question) and the run goes on to
+    // its end; a box the run shows later ends so at the next look.
+    if (gDisplayGone) EndModalWindows();
     if (gSessionEndTimer == 0) gSessionEndTimer = SetMainLoopTimer(100, [] { CloseForSessionEnd(); });
     return;
   }
@@ -202,6 +217,7 @@ void WatchSessionEndSignals() {
 void EndProgramForLostDisplay() {
   // Nothing can be shown or saved of the windows any more; the run that goes on stops after its file and
   // is recorded, its report kept, and the program's database closed as at a session's end.
+  gDisplayGone = true;
   RequestSessionEnd(SessionEndDisplayLost);
   CloseForSessionEnd();
 }

@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,7 +47,7 @@ extern char** environ;
 namespace apptest {
 namespace {
 
-constexpr unsigned long XkReturn = 0xFF0D, XkF5 = 0xFFC2, XkF6 = 0xFFC3, XkF10 = 0xFFC7;
+constexpr unsigned long XkReturn = 0xFF0D, XkF1 = 0xFFBE, XkF5 = 0xFFC2, XkF6 = 0xFFC3, XkF10 = 0xFFC7;
 // Where "Резервировать все БД" is on the backup page of a window of the design size: from the window's
 // left edge, and up from its bottom edge.
 constexpr int kBackupAllX = 110, kBackupAllFromBottom = 45;
@@ -207,13 +208,16 @@ protected:
       const pid_t r = waitpid(pid_, &status, WNOHANG);
       if (r == pid_) break;
       if (Clock::now() > due) {
-        // What the user would see: the windows still up and the screen.
-        std::string shown;
-        for (const desktop::TopWindow& w : Windows()) shown += " \"" + w.Title + "\"";
-        const std::string picture = "x11-process-not-ended-" + std::to_string(starts_) + ".png";
-        x11peer::SavePng(ArtifactPath(picture), peer_->Grab(0, 0, 1280, 800), 1280, 800);
-        ADD_FAILURE() << "the program did not end within " << seconds << " s; windows:" << shown << "; screen in "
-                      << picture;
+        // What the user would see: the windows still up and the screen (while there is one).
+        std::string seen = "; no display";
+        if (desktop_ && peer_) {
+          std::string shown;
+          for (const desktop::TopWindow& w : Windows()) shown += " \"" + w.Title + "\"";
+          const std::string picture = "x11-process-not-ended-" + std::to_string(starts_) + ".png";
+          x11peer::SavePng(ArtifactPath(picture), peer_->Grab(0, 0, 1280, 800), 1280, 800);
+          seen = "; windows:" + shown + "; screen in " + picture;
+        }
+        ADD_FAILURE() << "the program did not end within " << seconds << " s" << seen;
         kill(pid_, SIGKILL);
         waitpid(pid_, &status, 0);
         break;
@@ -1125,6 +1129,128 @@ TEST_F(ProgramProcess, ADisplayLostDuringABackupEndsTheRunBetweenFilesAndRecords
   EXPECT_TRUE(Windows().empty());
   ExpectWhatWasBackedUpRecorded(backups);
 }
+
+// The X server ends (killed, as a crash ends it) under the program and its window manager: the program
+// ends as it does with its main window alone (exit status 0, the window state stored) whatever modal window
+// waits for an answer then: the login, a message box of the main window, a message box or a question of a
+// run (which waits for the answer, and the program for the run's end; a question unanswered changes
+// nothing).
+struct DisplayEndCase {
+  const char* name;
+  // Brings the modal window up (nothing for the main window alone); true once it is there with the keyboard.
+  bool (*open)(class ProgramDisplayEnds&);
+  // The backups the program's list holds before and after.
+  int backups = 0;
+};
+void PrintTo(const DisplayEndCase& c, std::ostream* out) { *out << c.name; }
+
+class ProgramDisplayEnds : public ProgramProcess, public ::testing::WithParamInterface<DisplayEndCase> {
+public:
+  // A window of the program titled `title`, other than the main window, has the keyboard.
+  bool ABoxHasTheKeyboard(const char* what, const std::string& title) {
+    return WaitUntil(what, [&] {
+      const unsigned long focused = desktop_->Focused();
+      if (!focused) return false;
+      for (const desktop::TopWindow& w : Windows())
+        if (w.Id == focused) return w.Id != MainWindow() && w.Title == title;
+      return false;
+    }, 60);
+  }
+  bool Tap(unsigned long key) {
+    peer_->Key(key, true);
+    peer_->Key(key, false);
+    peer_->Sync();
+    return true;
+  }
+  bool LogIn() { return StartAndLogIn(); }
+  // "Резервировать все БД" on a project whose folder for backups is not there: the run says so in a
+  // message box, and waits for its answer.
+  bool BackupIntoAMissingFolder() {
+    const std::string databases = Root.File("databases");
+    ForceDirectories(databases);
+    ExecOnDatabase(ProgramFolder + "/db.gdb",
+                   "INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (GEN_ID(PROJECTS_ID, "
+                   "1), 'Склад', '" + databases + "', '" + Root.File("no-backups") + "', 'F', 'user_name=SYSDBA')",
+                   1);
+    if (!StartAndLogIn() || !ShowPage(XkF5, kBackupAllX, kBackupAllFromBottom, "x11-process-display-ends-backup.png"))
+      return false;
+    ClickAt(kBackupAllX, kBackupAllFromBottom);
+    return ABoxHasTheKeyboard("the message of the backup", ProductTitle);
+  }
+  // "Восстановить" for a backup whose dated folder is gone: the run asks whether to take the backup off
+  // the list, and waits for the answer.
+  bool RestoreFromAGoneFolder() {
+    const std::string databases = Root.File("databases"), backups = Root.File("backups");
+    ForceDirectories(databases);
+    ForceDirectories(backups);
+    const String own = ProgramFolder + "/db.gdb";
+    ExecOnDatabase(own,
+                   "INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (GEN_ID(PROJECTS_ID, "
+                   "1), 'Склад', '" + databases + "', '" + backups + "', 'F', 'user_name=SYSDBA')",
+                   1);
+    ExecOnDatabase(own,
+                   "INSERT INTO BACKUPS (ID, BKDATE, IDPROJECT) VALUES (GEN_ID(BACKUPS_ID, 1), '2026-12-11 10:20:30', "
+                   "(SELECT MIN(ID) FROM PROJECTS))",
+                   1);
+    if (!StartAndLogIn() || !ShowPage(XkF6, kRestoreX, kRestoreFromBottom, "x11-process-display-ends-restore.png"))
+      return false;
+    ClickAt(kRestoreX, kRestoreFromBottom);
+    return ABoxHasTheKeyboard("the question of the restore", "Подтверждение");
+  }
+  bool StartToTheLogin() {
+    Start(Display.c_str());
+    return !HasFatalFailure() && ABoxHasTheKeyboard("the login with the keyboard", LoginTitle);
+  }
+};
+
+TEST_P(ProgramDisplayEnds, TheXServerKilledUnderXfwm4EndsTheProgramWithStatusZeroAndItsWindowStateStored) {
+  auto server = std::make_unique<x11peer::PrivateXServer>(1280, 800, "xfwm4");
+  if (server->Display().empty()) {
+    if (!x11peer::PrivateXServer::Installed("xfwm4")) GTEST_SKIP() << "Xvfb or xfwm4 is not installed";
+    FAIL() << "no Xvfb with xfwm4 of the test's own: " << server->Error();
+  }
+  ScopeExit beforeTheServer([&] {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+    desktop_.reset();
+    peer_.reset();
+  });
+  Display = server->Display();
+  desktop_ = std::make_unique<desktop::Desktop>(Display.c_str());
+  peer_ = std::make_unique<x11peer::Peer>(Display.c_str());
+  ASSERT_TRUE(desktop_->Ok() && peer_->Ok());
+  ASSERT_TRUE(GetParam().open(*this)) << FileBytes(Log);
+  // This process's connections go first, then the server.
+  desktop_.reset();
+  peer_.reset();
+  server->KillServer();
+  EXPECT_EQ(WaitForExit(), 0) << FileBytes(Log);
+  // The main window's state stored as it is with the main window alone.
+  EXPECT_NE(Settings().find("\"Pellwick\" \"Vorn\" \"TfmMain\""), std::string::npos) << Settings();
+  EXPECT_EQ(DatabaseValue(ProgramFolder + "/db.gdb", "SELECT COUNT(*) FROM BACKUPS", 1).AsInteger(),
+            GetParam().backups);
+}
+
+const DisplayEndCase kDisplayEndCases[] = {
+    {"MainWindowAlone", [](ProgramDisplayEnds& t) { return t.LogIn(); }},
+    {"Login", [](ProgramDisplayEnds& t) { return t.StartToTheLogin(); }},
+    // Help's page is not beside this copy of the program: the failure to open it says so in a message box.
+    {"MessageBox",
+     [](ProgramDisplayEnds& t) {
+       return t.LogIn() && t.Tap(XkF1) && t.ABoxHasTheKeyboard("the message box", ProductTitle);
+     }},
+    {"MessageBoxOfARun", [](ProgramDisplayEnds& t) { return t.BackupIntoAMissingFolder(); }},
+    // Unanswered, the question takes nothing off the list.
+    {"QuestionOfARun", [](ProgramDisplayEnds& t) { return t.RestoreFromAGoneFolder(); }, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modal, ProgramDisplayEnds, ::testing::ValuesIn(kDisplayEndCases),
+                         [](const ::testing::TestParamInfo<DisplayEndCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace apptest

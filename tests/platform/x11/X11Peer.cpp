@@ -1084,6 +1084,14 @@ bool PrivateXServer::ReplaceManager(const std::string& manager) {
   return StartManager(display_, manager, true);
 }
 
+void PrivateXServer::KillServer() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+}
+
 PrivateXServer::~PrivateXServer() {
   Stop(wmPid_);
   Stop(pid_);

@@ -253,6 +253,9 @@ public:
   // Another window manager takes over from the running one, as its --replace does while programs run:
   // true once the new one announced itself (the old one has ended then).
   bool ReplaceManager(const std::string& manager);
+  // The X server is killed, as a crash ends it: its clients (the window manager too) find their connections
+  // closed. Every connection of this process to it must be closed first (Xlib would end the process).
+  void KillServer();
   // Whether Xvfb and the manager named ("" for none), with what it needs, are installed.
   static bool Installed(const std::string& manager);
 
