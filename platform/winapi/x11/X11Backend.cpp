@@ -93,6 +93,8 @@ struct Native {
   bool mapped = false;       // asked to be mapped (a window manager's icon included)
   // Shown by the program, and asked to be mapped once its first picture is whole (see MapWithPicture).
   bool mapDue = false;
+  // The window may be maximised, and the buffer of that size is still to be made (see PrepareWhenQuiet).
+  bool maximiseDue = false;
   // The X window's background is its first picture (the server shows it from the moment it maps the
   // window), or the plain colour while it is off the screen, until the server has exposed it.
   bool pictureBackground = false;
@@ -587,6 +589,12 @@ private:
   // Maps the X window with its first picture as the background the server shows it with: no colour of the
   // server's shows before the picture, whatever the manager and the machine's load do meanwhile.
   void MapWithPicture(HWND h, Native& n, wd::Window* w);
+  // What a first maximise would otherwise make on its way to the screen, made once the loop has had nothing
+  // to do for a while after the start: the buffers of the maximised size and the segment's pages.
+  void PrepareWhenQuiet(DWORD& timeoutMs);
+  static constexpr std::chrono::milliseconds kQuietBeforePreparing{1000};
+  std::chrono::steady_clock::time_point lastBusy_{};
+  bool segmentPagesDue_ = false;
   // Keeps the picture of the window's client at `area`, shown from `shown` in its buffer, for its restore
   // (Native::restorePicture).
   void KeepRestorePicture(Native& n, wd::Window* w, POINT shown, const RECT& area);
@@ -971,19 +979,8 @@ bool X11Backend::Open(const char* name, bool sharedMemory) {
         shm_ = gLastXError == 0;
         shmctl(seg_.shmid, IPC_RMID, nullptr);  // freed once both sides detach
         if (!shm_) shmdt(mem);
-        if (shm_) {
-          // The segment's pages are made once now, on both sides, not by the first put that reaches them
-          // (a first maximise's, the first of a screen's size): written here, and read by the server
-          // into a pixmap of the screen's size, which it then frees.
-          std::memset(mem, 0, static_cast<size_t>(shmImage_->bytes_per_line) * h);
-          const Pixmap scratch = XCreatePixmap(dpy_, root_, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                                               static_cast<unsigned>(depth_));
-          GC gc = XCreateGC(dpy_, scratch, 0, nullptr);
-          XShmPutImage(dpy_, scratch, gc, shmImage_, 0, 0, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), False);
-          XFreeGC(dpy_, gc);
-          XFreePixmap(dpy_, scratch);
-          XSync(dpy_, False);
-        }
+        // Its pages beyond what the first windows fill are made after the start (see PrepareWhenQuiet).
+        segmentPagesDue_ = shm_;
       } else if (seg_.shmid >= 0) {
         shmctl(seg_.shmid, IPC_RMID, nullptr);
       }
@@ -1101,6 +1098,7 @@ void X11Backend::WaitEvents(DWORD timeoutMs) {
   Flush(false);
   if (!gDisplayLost && XPending(dpy_)) return;
   if (gDisplayLost && !gDisplayLostTold) return;  // ProcessEvents tells the program first
+  if (!gDisplayLost) PrepareWhenQuiet(timeoutMs);
   pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {pipe_[0], POLLIN, 0}};
   // A drop's transfer going on is given up at its limit even when nothing else happens.
   if (in_.converting) timeoutMs = std::min(timeoutMs, StalledDropWait());
@@ -1122,6 +1120,49 @@ void X11Backend::WaitEvents(DWORD timeoutMs) {
     while (read(pipe_[0], buf, sizeof buf) > 0) {
     }
   }
+}
+
+// The memory a first maximise needs, made while the program has nothing else to do: written first in the
+// middle of a maximise, each page costs a fault before the window can paint (hundreds of milliseconds on a
+// busy machine), and made on the start's way it held back the first window and its memory. A window's buffer
+// of the maximised size is written once and kept; the segment's pages are written here and read by the
+// server into a pixmap of the screen's size, which it then frees. The loop must have been quiet for a while
+// (the start is over: the first windows are painted and the program waits for its user), and nothing the
+// window still shows waits for a put.
+void X11Backend::PrepareWhenQuiet(DWORD& timeoutMs) {
+  bool due = segmentPagesDue_;
+  for (const auto& [h, n] : natives_) due = due || (n.maximiseDue && n.mapped);
+  if (!due) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastBusy_ < kQuietBeforePreparing) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kQuietBeforePreparing - (now - lastBusy_));
+    timeoutMs = std::min<DWORD>(timeoutMs, static_cast<DWORD>(left.count()) + 1);
+    return;
+  }
+  for (auto& [h, n] : natives_) {
+    if (!n.maximiseDue || !n.mapped) continue;
+    n.maximiseDue = false;
+    wd::Window* w = wd::FindWindowObj(h);
+    if (!w) continue;
+    const RECT in = wd::NativeFrameInsets(w);
+    wd::PrepareBuffer(w, wd::ScreenWidth() + in.left + in.right, wd::ScreenHeight() + in.top + in.bottom);
+  }
+  if (segmentPagesDue_ && shm_) {
+    segmentPagesDue_ = false;
+    const int sw = shmWidth_, sh = shmHeight_;
+    std::memset(seg_.shmaddr, 0, static_cast<size_t>(sw) * sh * 4);
+    shmImage_->width = sw;
+    shmImage_->height = sh;
+    shmImage_->bytes_per_line = sw * 4;
+    const Pixmap scratch = XCreatePixmap(dpy_, root_, static_cast<unsigned>(sw), static_cast<unsigned>(sh),
+                                         static_cast<unsigned>(depth_));
+    GC gc = XCreateGC(dpy_, scratch, 0, nullptr);
+    XShmPutImage(dpy_, scratch, gc, shmImage_, 0, 0, 0, 0, static_cast<unsigned>(sw), static_cast<unsigned>(sh), False);
+    XFreeGC(dpy_, gc);
+    XFreePixmap(dpy_, scratch);
+    XSync(dpy_, False);
+  }
+  segmentPagesDue_ = false;
 }
 
 // ---- events --------------------------------------------------------------------------------------------
@@ -1173,6 +1214,7 @@ void X11Backend::ProcessEvents() {
     if (w && n.xwin && w->text != n.title) SetTitle(n, w->text);
   }
   SyncActivation();
+  if (XPending(dpy_)) lastBusy_ = std::chrono::steady_clock::now();
   while (XPending(dpy_)) {
     XEvent ev;
     XNextEvent(dpy_, &ev);
@@ -2808,13 +2850,10 @@ void X11Backend::MapWithPicture(HWND h, Native& n, wd::Window* w) {
     n.held = false;
   }
   XMapWindow(dpy_, n.xwin);
-  // A window that may be maximised makes the costs of its first maximise now: the memory of a buffer of
-  // that size (its pages written once: written first in the middle of a maximise they cost a fault each
-  // before the window could paint, hundreds of milliseconds on a busy machine).
-  if ((w->style & WS_MAXIMIZEBOX) && (w->style & WS_THICKFRAME) && !n.overrideRedirect) {
-    const RECT in = wd::NativeFrameInsets(w);
-    wd::PrepareBuffer(w, wd::ScreenWidth() + in.left + in.right, wd::ScreenHeight() + in.top + in.bottom);
-  }
+  // A window that may be maximised has the buffer of that size made after the start, not on its way to the
+  // screen (see PrepareWhenQuiet).
+  n.maximiseDue = (w->style & WS_MAXIMIZEBOX) && (w->style & WS_THICKFRAME) && !n.overrideRedirect;
+  lastBusy_ = std::chrono::steady_clock::now();
   // A window shown is on the screen when the show returns, as on the platform: what the program does next
   // may keep its loop busy for a while (the main window built beneath the login), and a window that the
   // manager put on the screen meanwhile would show nothing but its background until then. An icon is not
@@ -3122,6 +3161,7 @@ void X11Backend::Present(Native& n, wd::Window* w, RECT r, Drawable to, bool sho
   r.bottom = std::min<LONG>({r.bottom, w->bufHeight, n.shown.y + (n.area.bottom - n.area.top)});
   if (r.left >= r.right || r.top >= r.bottom) return;
   if (gPresentObserver && shows) gPresentObserver(w->handle, r);
+  lastBusy_ = std::chrono::steady_clock::now();
   if (!shm_) return PutRows(n, w, r, to);
   // Bands of at most a screen's size; the server must be done with one before the next is written. A band's
   // rows lie one after another in the segment, with the band's own width as their stride: a window narrower

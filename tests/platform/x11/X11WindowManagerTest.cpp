@@ -9,6 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -879,6 +882,59 @@ TEST_F(X11WindowManagerTest, ASizeChangeReachesTheScreenInOnePiece) {
 
 namespace {
 
+// The process's resident memory (VmRSS), in bytes; -1 when it cannot be read.
+long ResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10) * 1024;
+  return -1;
+}
+
+}  // namespace
+
+// A program's start makes what its first window shows, and nothing more: the memory a first maximise needs
+// (a buffer of the screen's size, and the pages of the shared segment its picture goes through, as large
+// again) is made neither as the program connects nor as the window goes to the screen, where it held back
+// the first window; it is made once the program has been quiet for a while after the window showed.
+TEST_F(X11WindowManagerTest, TheMemoryOfAFirstMaximiseIsMadeAfterTheStartNotOnItsWay) {
+  const long screen = static_cast<long>(GetSystemMetrics(SM_CXSCREEN)) * GetSystemMetrics(SM_CYSCREEN) * 4;
+  units_test::FinishCaseUnits();
+  winapi::UninstallX11Backend();
+  const long before = ResidentBytes();
+  ASSERT_GT(before, 0);
+  ASSERT_TRUE(winapi::InstallX11Backend(server_->Display().c_str()));
+  units_test::StartCaseUnits();
+  auto* form = New<TForm>(Application, 0);
+  form->SetCaption("Started");
+  form->SetBounds(200, 150, 520, 380);
+  auto* panel = New<TPanel>(form);
+  panel->SetAlign(alClient);
+  panel->SetParent(form);
+  form->Show();
+  const long shown = ResidentBytes();
+  EXPECT_LT(shown - before, screen) << "connected and shown with " << (shown - before) / 1024 << " KB more";
+  ASSERT_NE(Framed(form), 0u);
+  // The loop as a program runs it: waiting for its next message (a timer's, to look again).
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, nullptr);
+  long quiet = 0;
+  const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((quiet = ResidentBytes()) - before < screen + screen / 2 && std::chrono::steady_clock::now() < due)
+    Application->HandleMessage();
+  KillTimer(nullptr, timer);
+  EXPECT_GE(quiet - before, screen + screen / 2)
+      << "the memory of a maximise was not made once the program was quiet: " << (quiet - before) / 1024 << " KB more";
+  // The first maximise then finds it made.
+  const unsigned long w = wm_->Find("Started");
+  wm_->Maximize(w, true);
+  ASSERT_TRUE(Until([&] { return form->WindowState() == wsMaximized && wm_->FrameAgrees(w); }) && Settled());
+  const long maximised = ResidentBytes();
+  EXPECT_LT(maximised - quiet, screen / 2) << "the maximise made " << (maximised - quiet) / 1024 << " KB more";
+  form->Free();
+}
+
+namespace {
+
 // An icon of one opaque colour (0xAARRGGBB with alpha) and the given size.
 HICON SolidIcon(int size, uint32_t argb) {
   BITMAPINFO bi{};
@@ -1429,6 +1485,7 @@ namespace {
 struct SeenWindow {
   x11peer::Area window, visible;
   std::vector<uint32_t> pixels;  // of `visible`
+  std::chrono::steady_clock::time_point at{};  // when it was grabbed
 };
 
 class ScreenWatch {
@@ -1447,6 +1504,7 @@ public:
               const int bottom = std::min(seen.window.y + seen.window.height, frame.y + frame.height);
               if (right > left && bottom > top) {
                 seen.visible = x11peer::Area{left, top, right - left, bottom - top};
+                seen.at = std::chrono::steady_clock::now();
                 seen.pixels = peer.Grab(left, top, right - left, bottom - top);
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (seen_.size() < most && (seen_.empty() || seen_.back().pixels != seen.pixels ||
@@ -1767,6 +1825,81 @@ TEST_P(X11ManagerShowTest, ARestoreRightAfterAMaximiseEndsAtTheNormalRectangle) 
   form->Free();
 }
 
+namespace {
+
+// The form's own colour, which the server fills a part of its window with that the program has not painted.
+uint32_t GroundPixel() {
+  const COLORREF c = GetSysColor(COLOR_BTNFACE);
+  return (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+}
+
+// What a look at the maximised size shows: the whole maximised picture; the normal picture in its corner on
+// the plain ground (what the server shows of the window's background before the program's put); the plain
+// ground alone; or another layout, which the form never had at that size.
+enum class MaximisedLook { Whole, NormalOnGround, Ground, Other };
+MaximisedLook Classify(const SeenWindow& seen, const FormPicture& normal, const FormPicture& big, uint32_t ground) {
+  bool whole = true, normalOnGround = true, plain = true;
+  for (int y = 0; y < seen.visible.height; ++y)
+    for (int x = 0; x < seen.visible.width; ++x) {
+      const int px = seen.visible.x - seen.window.x + x, py = seen.visible.y - seen.window.y + y;
+      const uint32_t p = seen.pixels[static_cast<size_t>(y) * seen.visible.width + x] & 0xFFFFFF;
+      whole = whole && p == big.pixels[static_cast<size_t>(py) * big.width + px];
+      plain = plain && p == ground;
+      if (px < normal.width && py < normal.height)
+        normalOnGround = normalOnGround && p == normal.pixels[static_cast<size_t>(py) * normal.width + px];
+      else
+        normalOnGround = normalOnGround && p == ground;
+    }
+  if (whole) return MaximisedLook::Whole;
+  if (normalOnGround) return MaximisedLook::NormalOnGround;
+  if (plain) return MaximisedLook::Ground;
+  return MaximisedLook::Other;
+}
+
+// The longest a maximise may show less than its whole picture, from the first look at the maximised size (the
+// manager's configure, as soon as the screen shows it). The program's part is to take the size in, lay the
+// form out, paint it and put it: milliseconds, and under a heavy load some tens, rarely a few hundred. What
+// the bound rules out is a picture that waits for anything else: the second the program gives a paint that
+// does not come, the two it gives the manager's geometry, or the seconds of a busy machine's page faults
+// when the memory of the maximised size is made on the way.
+constexpr std::chrono::milliseconds kMaximiseShownWhole{1500};
+
+// A maximise seen by the watch: each look at the normal size is the normal picture, each look at the
+// maximised size the whole maximised picture, or before the program's put the normal picture on the plain
+// ground, never another layout; and the whole picture comes within the bound.
+void ExpectAMaximiseShownWholeInTime(const std::vector<SeenWindow>& seen, const FormPicture& normal,
+                                     const FormPicture& big, const std::string& name) {
+  const uint32_t ground = GroundPixel();
+  std::chrono::steady_clock::time_point sized{}, whole{};
+  int partial = 0;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    const SeenWindow& look = seen[i];
+    if (look.window.width == normal.width && look.window.height == normal.height) {
+      EXPECT_EQ(Differing(look, normal), 0) << "look " << i << " of " << seen.size() << " at the normal size";
+      continue;
+    }
+    if (look.window.width != big.width || look.window.height != big.height) continue;
+    if (sized == std::chrono::steady_clock::time_point{}) sized = look.at;
+    const MaximisedLook kind = Classify(look, normal, big, ground);
+    if (kind == MaximisedLook::Whole) {
+      if (whole == std::chrono::steady_clock::time_point{}) whole = look.at;
+      continue;
+    }
+    ++partial;
+    EXPECT_NE(kind, MaximisedLook::Other) << "look " << i << " of " << seen.size() << " at the maximised size";
+    if (kind == MaximisedLook::Other) SaveSeen((name + "-other-look.png").c_str(), look);
+  }
+  ASSERT_NE(sized, std::chrono::steady_clock::time_point{}) << "no look at the maximised size";
+  ASSERT_NE(whole, std::chrono::steady_clock::time_point{}) << "the whole maximised picture never seen";
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(whole - sized).count();
+  ::testing::Test::RecordProperty("maximise_whole_ms", static_cast<int>(ms));
+  std::printf("%s: the whole picture %lld ms after the first look at the maximised size, %d looks before it\n",
+              name.c_str(), static_cast<long long>(ms), partial);
+  EXPECT_LE(ms, kMaximiseShownWhole.count()) << partial << " looks before the whole picture";
+}
+
+}  // namespace
+
 // A restore from maximised shows the form's normal layout from the first frame the screen shows of the normal
 // size, though the form takes long to paint it anew: never the maximised layout cut by the normal frame, nor
 // a plain colour. The first maximise (of a form that paints at its usual pace) and the restore are pictured
@@ -1794,6 +1927,8 @@ TEST_P(X11ManagerShowTest, ARestoreShowsTheNormalLayoutFromItsFirstFrame) {
     ADD_FAILURE() << "no look at " << picture.width << "x" << picture.height << " for " << name;
   };
   {
+    const FormPicture small = PictureOf(form);
+    ASSERT_FALSE(small.pixels.empty());
     ScreenWatch watch(server_->Display(), form->Caption());
     ASSERT_TRUE(Until([&] { return watch.Looking(); }));
     wm_->Maximize(f.window, true);
@@ -1802,7 +1937,9 @@ TEST_P(X11ManagerShowTest, ARestoreShowsTheNormalLayoutFromItsFirstFrame) {
     const FormPicture big = PictureOf(form);
     ASSERT_TRUE(Until(seenWhole(watch, big))) << "the maximised picture never seen";
     watch.Stop();
-    saveFirst(watch.Take(), big, "first-maximise");
+    const std::vector<SeenWindow> seen = watch.Take();
+    saveFirst(seen, big, "first-maximise");
+    ExpectAMaximiseShownWholeInTime(seen, small, big, "x11-wm-" + First() + "-first-maximise");
   }
   wm_->Maximize(f.window, false);
   ASSERT_TRUE(Until([&] { return !maximised() && wm_->FrameAgrees(f.window) && form->WindowState() == wsNormal; }) &&
