@@ -36,5 +36,9 @@ unsigned SetX11DropStallTimeout(unsigned ms);
 // Called (on the GUI thread) each time a part of a top-level window's buffer goes to the screen, with that
 // part in window coordinates; null: nothing is called. Tests watch what reaches the screen, and when.
 void SetX11PresentObserver(void (*observer)(HWND window, const RECT& part));
+// How many pictures the backend has put without waiting for all their paints (a tree whose loop painted
+// nothing of it for a second shows what it has). Read in a present observer, it tells whether the put
+// being observed was one: tests tell such a put from a torn one by it, not by the time passed.
+unsigned long X11PicturesGivenUp();
 
 }  // namespace winapi

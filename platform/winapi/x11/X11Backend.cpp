@@ -69,6 +69,7 @@ int IgnoreXError(Display*, XErrorEvent* e) {
 // later call on it returns at once, and the program is told once, from its event loop
 // (SetX11DisplayLostHandler).
 void (*gPresentObserver)(HWND, const RECT&) = nullptr;
+unsigned long gPicturesGivenUp = 0;
 
 bool gDisplayLost = false;
 bool gDisplayLostTold = false;
@@ -156,6 +157,7 @@ struct Native {
   // began, how many of them still did when last looked at, and when the last of them painted.
   std::vector<wd::OwedPaint> owed;
   size_t owedLeft = 0;
+  bool givenUp = false;  // it goes out as it is, its paints not all come (see PictureDone)
   std::chrono::steady_clock::time_point owedProgress{};
   // What the window manager reported since its reports were last taken in (see TakeWmReports): a new
   // frame, a new state, and the geometry of its last configure (the part the X window shows, in screen
@@ -512,6 +514,7 @@ private:
   // invalidates itself as it paints owes one paint, not every one. A tree whose loop paints nothing of it
   // for a while (a loop that takes only some messages) shows what it has.
   void StartPicture(Native& n, wd::Window* w) {
+    n.givenUp = false;
     n.owed = wd::OwedPaints(w);
     n.owedLeft = n.owed.size();
     n.owedProgress = std::chrono::steady_clock::now();
@@ -534,7 +537,9 @@ private:
       n.owedLeft = left;
       n.owedProgress = now;
     }
-    return now - n.owedProgress >= kPictureStall;
+    if (now - n.owedProgress < kPictureStall) return false;
+    n.givenUp = true;
+    return true;
   }
   static constexpr std::chrono::milliseconds kPictureStall{1000};
   // The maximised frame the manager gives the window, as far as known: its own last one, else its kind's.
@@ -3160,6 +3165,10 @@ void X11Backend::Present(Native& n, wd::Window* w, RECT r, Drawable to, bool sho
   r.right = std::min<LONG>({r.right, w->bufWidth, n.shown.x + (n.area.right - n.area.left)});
   r.bottom = std::min<LONG>({r.bottom, w->bufHeight, n.shown.y + (n.area.bottom - n.area.top)});
   if (r.left >= r.right || r.top >= r.bottom) return;
+  if (shows && n.givenUp) {
+    n.givenUp = false;
+    ++gPicturesGivenUp;
+  }
   if (gPresentObserver && shows) gPresentObserver(w->handle, r);
   lastBusy_ = std::chrono::steady_clock::now();
   if (!shm_) return PutRows(n, w, r, to);
@@ -4255,6 +4264,7 @@ namespace winapi {
 
 unsigned SetX11DropStallTimeout(unsigned ms) { return gDropStallMs.exchange(ms); }
 void SetX11PresentObserver(void (*observer)(HWND window, const RECT& part)) { gPresentObserver = observer; }
+unsigned long X11PicturesGivenUp() { return gPicturesGivenUp; }
 
 bool InstallX11Backend(const char* display, bool sharedMemory) {
   if (gX11) UninstallX11Backend();

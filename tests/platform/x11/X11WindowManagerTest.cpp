@@ -803,10 +803,12 @@ TEST_F(X11WindowManagerTest, AMessageBoxOverAModalDialogBelongsToTheDialog) {
 namespace {
 
 // What went to the screen of one form: each put of its buffer, and those made while a window of the form
-// still had a paint to come (a torn picture: the new parts beside the old).
+// still had a paint to come: a torn picture (the new parts beside the old), or one the program gave up
+// waiting for as its loop painted nothing of it for a while (which a busy machine may make of any).
 struct PutLog {
   HWND form = nullptr;
-  int puts = 0, torn = 0;
+  int puts = 0, torn = 0, givenUp = 0;
+  unsigned long givenUpBefore = 0;
 };
 PutLog gPuts;
 
@@ -819,9 +821,12 @@ bool TreeAwaitsPaint(HWND w) {
 }
 
 void NotePut(HWND window, const RECT&) {
+  const unsigned long givenUp = winapi::X11PicturesGivenUp();
+  const bool thisGivenUp = givenUp != gPuts.givenUpBefore;
+  gPuts.givenUpBefore = givenUp;
   if (window != gPuts.form) return;
   ++gPuts.puts;
-  if (TreeAwaitsPaint(window)) ++gPuts.torn;
+  if (TreeAwaitsPaint(window)) ++(thisGivenUp ? gPuts.givenUp : gPuts.torn);
 }
 
 }  // namespace
@@ -854,7 +859,7 @@ TEST_F(X11WindowManagerTest, ASizeChangeReachesTheScreenInOnePiece) {
   form->Show();
   const unsigned long w = Framed(form);
   ASSERT_NE(w, 0u);
-  gPuts = PutLog{form->Handle(), 0, 0};
+  gPuts = PutLog{form->Handle(), 0, 0, 0, winapi::X11PicturesGivenUp()};
   winapi::SetX11PresentObserver(&NotePut);
   struct Change {
     const char* how;
@@ -863,7 +868,7 @@ TEST_F(X11WindowManagerTest, ASizeChangeReachesTheScreenInOnePiece) {
   for (const Change& c : {Change{"by the manager", 900, 600}, Change{"by the program", 640, 420},
                           Change{"by the manager", 500, 330}}) {
     ASSERT_TRUE(Settled()) << c.how << ": every earlier put done";
-    gPuts.puts = gPuts.torn = 0;
+    gPuts.puts = gPuts.torn = gPuts.givenUp = 0;
     form->Sizes.clear();
     if (std::string(c.how) == "by the manager")
       wm_->MoveResize(w, 80, 60, c.width, c.height);
@@ -874,7 +879,10 @@ TEST_F(X11WindowManagerTest, ASizeChangeReachesTheScreenInOnePiece) {
     EXPECT_TRUE(Until([&] { return wm_->FrameAgrees(w); }) && Settled()) << c.how << ": the manager's last reports";
     EXPECT_EQ(gPuts.torn, 0) << c.how << ": " << gPuts.puts << " puts";
     EXPECT_GE(gPuts.puts, 1) << c.how;
-    EXPECT_LE(gPuts.puts, static_cast<int>(form->Sizes.size())) << c.how << ": " << form->Sizes.size() << " size changes";
+    // A picture given up for a loop that did not paint is followed by the whole one, once it has painted.
+    EXPECT_LE(gPuts.puts, static_cast<int>(form->Sizes.size()) + gPuts.givenUp)
+        << c.how << ": " << form->Sizes.size() << " size changes, " << gPuts.givenUp << " pictures given up";
+    EXPECT_TRUE(ScreenShowsBuffer(form, w)) << c.how;
   }
   winapi::SetX11PresentObserver(nullptr);
   form->Free();
@@ -1101,28 +1109,27 @@ RTL_DEFINE_CLASS(TSizeLogForm)
 // The client size of each put of the form's buffer, the order of the form's layouts ('L') and puts ('P'),
 // and the puts made while a window of the form still had a paint to come (a torn picture). The program
 // shows what a tree has once its loop has painted nothing of it for a second (its own limit, which a loaded
-// machine may reach): a torn put a second or more after the form's last layout is such a one (`stalled`),
-// which a user accepts from a machine that busy; one made sooner is a fault.
+// machine may reach), and says so (X11PicturesGivenUp): such a put is `stalled`, which a user accepts from a
+// machine that busy; any other is a fault.
 struct SizedPuts {
   HWND form = nullptr;
   std::vector<std::string> sizes;
   std::string order;
   int torn = 0, stalled = 0;
-  std::chrono::steady_clock::time_point laidOut{};
+  unsigned long givenUpBefore = winapi::X11PicturesGivenUp();
 };
 SizedPuts gSizedPuts;
-constexpr std::chrono::milliseconds kProgramPaintStall{1000};
+// A put with a paint still to come is torn, unless the program gave that picture up as its loop painted
+// nothing of it for a while (it says so).
 void NoteSizedPut(HWND window, const RECT&) {
+  const unsigned long givenUp = winapi::X11PicturesGivenUp();
+  const bool thisGivenUp = givenUp != gSizedPuts.givenUpBefore;
+  gSizedPuts.givenUpBefore = givenUp;
   RECT c{};
   if (window != gSizedPuts.form || !GetClientRect(window, &c)) return;
   gSizedPuts.sizes.push_back(std::to_string(c.right) + "x" + std::to_string(c.bottom));
   gSizedPuts.order += 'P';
-  if (TreeAwaitsPaint(window)) {
-    if (std::chrono::steady_clock::now() - gSizedPuts.laidOut >= kProgramPaintStall)
-      ++gSizedPuts.stalled;
-    else
-      ++gSizedPuts.torn;
-  }
+  if (TreeAwaitsPaint(window)) ++(thisGivenUp ? gSizedPuts.stalled : gSizedPuts.torn);
 }
 
 void TSizeLogForm::WndProc(TMessage& m) {
@@ -1130,7 +1137,6 @@ void TSizeLogForm::WndProc(TMessage& m) {
     Sizes.push_back(std::to_string(LOWORD(m.LParam)) + "x" + std::to_string(HIWORD(m.LParam)));
     if (m.WParam == SIZE_MAXIMIZED) MaximizedSizes.push_back(Sizes.back());
     gSizedPuts.order += 'L';
-    gSizedPuts.laidOut = std::chrono::steady_clock::now();
   }
   if (m.Msg == WM_PAINT && SlowPaintMs) std::this_thread::sleep_for(std::chrono::milliseconds(SlowPaintMs));
   TForm::WndProc(m);
@@ -1506,8 +1512,12 @@ public:
                 seen.visible = x11peer::Area{left, top, right - left, bottom - top};
                 seen.at = std::chrono::steady_clock::now();
                 seen.pixels = peer.Grab(left, top, right - left, bottom - top);
+                // A window sized while it was grabbed showed neither size: the look is not kept.
+                x11peer::Area after;
+                const bool steady = wm.WindowArea(w, after) && after.x == seen.window.x && after.y == seen.window.y &&
+                                    after.width == seen.window.width && after.height == seen.window.height;
                 std::lock_guard<std::mutex> lock(mutex_);
-                if (seen_.size() < most && (seen_.empty() || seen_.back().pixels != seen.pixels ||
+                if (steady && seen_.size() < most && (seen_.empty() || seen_.back().pixels != seen.pixels ||
                                             seen_.back().window.width != seen.window.width ||
                                             seen_.back().window.height != seen.window.height))
                   seen_.push_back(std::move(seen));
