@@ -3170,7 +3170,6 @@ void X11Backend::Present(Native& n, wd::Window* w, RECT r, Drawable to, bool sho
     ++gPicturesGivenUp;
   }
   if (gPresentObserver && shows) gPresentObserver(w->handle, r);
-  lastBusy_ = std::chrono::steady_clock::now();
   if (!shm_) return PutRows(n, w, r, to);
   // Bands of at most a screen's size; the server must be done with one before the next is written. A band's
   // rows lie one after another in the segment, with the band's own width as their stride: a window narrower

@@ -904,7 +904,8 @@ long ResidentBytes() {
 // A program's start makes what its first window shows, and nothing more: the memory a first maximise needs
 // (a buffer of the screen's size, and the pages of the shared segment its picture goes through, as large
 // again) is made neither as the program connects nor as the window goes to the screen, where it held back
-// the first window; it is made once the program has been quiet for a while after the window showed.
+// the first window; it is made once the program has been quiet for a while after the window showed (a
+// caret's blinking is no work that keeps it from being so).
 TEST_F(X11WindowManagerTest, TheMemoryOfAFirstMaximiseIsMadeAfterTheStartNotOnItsWay) {
   const long screen = static_cast<long>(GetSystemMetrics(SM_CXSCREEN)) * GetSystemMetrics(SM_CYSCREEN) * 4;
   units_test::FinishCaseUnits();
@@ -919,7 +920,12 @@ TEST_F(X11WindowManagerTest, TheMemoryOfAFirstMaximiseIsMadeAfterTheStartNotOnIt
   auto* panel = New<TPanel>(form);
   panel->SetAlign(alClient);
   panel->SetParent(form);
+  // A login's password box: its caret blinks on while the program waits for its user.
+  auto* edit = New<TEdit>(form);
+  edit->SetBounds(20, 20, 200, 24);
+  edit->SetParent(panel);
   form->Show();
+  edit->SetFocus();
   const long shown = ResidentBytes();
   EXPECT_LT(shown - before, screen) << "connected and shown with " << (shown - before) / 1024 << " KB more";
   ASSERT_NE(Framed(form), 0u);
