@@ -1902,7 +1902,8 @@ void ExpectAMaximiseShownWholeInTime(const std::vector<SeenWindow>& seen, const 
       continue;
     }
     ++partial;
-    EXPECT_NE(kind, MaximisedLook::Other) << "look " << i << " of " << seen.size() << " at the maximised size";
+    EXPECT_TRUE(kind != MaximisedLook::Other) << "look " << i << " of " << seen.size()
+                                              << " at the maximised size shows another layout";
     if (kind == MaximisedLook::Other) SaveSeen((name + "-other-look.png").c_str(), look);
   }
   ASSERT_NE(sized, std::chrono::steady_clock::time_point{}) << "no look at the maximised size";
