@@ -40,5 +40,8 @@ void SetX11PresentObserver(void (*observer)(HWND window, const RECT& part));
 // nothing of it for a second shows what it has). Read in a present observer, it tells whether the put
 // being observed was one: tests tell such a put from a torn one by it, not by the time passed.
 unsigned long X11PicturesGivenUp();
+// Called (on the GUI thread) each time a window the manager maximised or restored starts to wait for the
+// manager's geometry of that step, which did not come with its state; null: nothing is called.
+void SetX11GeometryWaitObserver(void (*observer)(HWND window));
 
 }  // namespace winapi

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -70,6 +71,7 @@ int IgnoreXError(Display*, XErrorEvent* e) {
 // (SetX11DisplayLostHandler).
 void (*gPresentObserver)(HWND, const RECT&) = nullptr;
 unsigned long gPicturesGivenUp = 0;
+void (*gGeometryWaitObserver)(HWND) = nullptr;
 
 bool gDisplayLost = false;
 bool gDisplayLostTold = false;
@@ -212,6 +214,19 @@ struct Native {
   bool filledFromNormal = false;
   RECT beforeFill{};
   std::chrono::steady_clock::time_point filledAt{};
+  // Mapped maximised, and not restored since: the geometry the X window was mapped with (its frame's corner
+  // and its own part), the normal one the manager keeps for the window, if it keeps any (icewm keeps the
+  // maximised one, and gives no geometry at the window's first restore).
+  bool mappedMaximized = false;
+  RECT mappedRect{}, mappedArea{};
+  // Restored to that geometry at once, without the manager's (see TakeWmReports), where the X window went
+  // then, with the serial of that move and its time: a geometry of the restore that the manager sends a
+  // while later, of the window's size but a frame's width away (xfwm4 places a window it took maximised
+  // with the maximised frame), is the manager's and not the window's, which goes back to its place.
+  bool restoredAtOnce = false;
+  RECT atOnceArea{};
+  unsigned long atOnceSerial = 0;
+  std::chrono::steady_clock::time_point atOnceAt{};
 };
 
 // What the window manager is asked for (_MOTIF_WM_HINTS): the functions it offers and the decorations it
@@ -497,6 +512,15 @@ private:
   void KeepClient(HWND h);
   // See Native::keepRestored.
   void KeepRestoredRect(HWND h);
+  // The part of the window at `rect` in the normal state the X window shows: `rect` less the frame the
+  // manager gives a normal window of its kind (as it reported it, else the platform's).
+  RECT NormalArea(wd::Window* w, const RECT& rect) const;
+  // Whether a geometry reported after the window went at once to the place it was mapped with at its first
+  // restore is the manager's and not the window's (see Native::restoredAtOnce): the maximised one the
+  // manager keeps until it carries the restore out, or its late geometry of the restore a frame's width
+  // away, which the window answers by going back to its place (`moveBack`). Any other ends the watch.
+  bool LateRestoreGeometry(Native& n, wd::Window* w, const RECT& reported, bool leftNormal,
+                           std::chrono::steady_clock::time_point now, bool* moveBack);
   // The normal rectangle of a window kept maximised or minimised through a change of manager takes the
   // client it had around the new manager's normal frame, once that is known (`force`: the window leaves that
   // state now, and keeps its rectangle when the frame is still unknown).
@@ -1707,6 +1731,7 @@ void X11Backend::TakeWmReports() {
     // maximise read after the checks below would be taken up without them.
     bool wmMaximized = false, wmIconic = false;
     if (state || extents) ReadWmState(n, &wmMaximized, &wmIconic);
+    bool atOnce = false;  // restored to the geometry it was mapped with, without the manager's
     if (area && wmMaximized && !wmIconic && ManagedByWm(n) && n.reparented)
       if (wd::Window* w = wd::FindWindowObj(h)) PlaceMaximisedSize(n, w, &reported);
     if (state && ManagedByWm(n) && n.reparented && n.mapped) {
@@ -1725,7 +1750,10 @@ void X11Backend::TakeWmReports() {
           SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0)) {
         const bool within = area && FillsWorkArea(w, reported, work);
         if (!within) {
-          if (!n.awaitingGeometry) n.awaitingSince = now;
+          if (!n.awaitingGeometry) {
+            n.awaitingSince = now;
+            if (gGeometryWaitObserver) gGeometryWaitObserver(h);
+          }
           if (now - n.awaitingSince < kGeometryWait) {
             n.awaitingGeometry = true;
             continue;
@@ -1738,8 +1766,20 @@ void X11Backend::TakeWmReports() {
         // the state): the window waits for it before it goes to its normal place, so that its own move comes
         // after the manager's and is not undone by it.
         const bool restoredArea = area && !FillsWorkArea(w, reported, work);
-        if (!restoredArea) {
-          if (!n.awaitingGeometry) n.awaitingSince = now;
+        // A window mapped maximised and restored for the first time goes back to the geometry it was mapped
+        // with: the normal one every manager keeps for it but icewm, which keeps the maximised one and gives
+        // none. The window's move and the manager's go to the same place, so their order does not matter.
+        const RECT goes = NormalArea(w, w->normalRect);
+        const bool mappedPlace = n.mappedMaximized && w->normalRect.left == n.mappedRect.left &&
+                                 w->normalRect.top == n.mappedRect.top &&
+                                 goes.right - goes.left == n.mappedArea.right - n.mappedArea.left &&
+                                 goes.bottom - goes.top == n.mappedArea.bottom - n.mappedArea.top;
+        atOnce = !restoredArea && mappedPlace;
+        if (!restoredArea && !mappedPlace) {
+          if (!n.awaitingGeometry) {
+            n.awaitingSince = now;
+            if (gGeometryWaitObserver) gGeometryWaitObserver(h);
+          }
           if (now - n.awaitingSince < kGeometryWait) {
             n.awaitingGeometry = true;
             continue;
@@ -1794,17 +1834,18 @@ void X11Backend::TakeWmReports() {
       // remembers: the program may have changed it meanwhile, and a manager that took the window maximised
       // may have placed its normal geometry with the maximised frame (xfwm4 puts it a border's width up and
       // left). What the X window shows of it is measured with the frame of a normal window of its kind.
-      RECT in = wd::NativeFrameInsets(w);
       RECT told{};
       const bool guessed = !ReportedNormalFrame(m, w, &told) && !(m.extKnown && !m.extMaximized);
-      if (auto known = extents_.find(DecorFor(w->style, w->exStyle)); known != extents_.end() && known->second.first)
-        in = known->second.second;
       const RECT& rect = w->rect;
-      const RECT want{rect.left + in.left, rect.top + in.top, std::max(rect.left + in.left, rect.right - in.right),
-                      std::max(rect.top + in.top, rect.bottom - in.bottom)};
+      const RECT want = NormalArea(w, rect);
+      m.mappedMaximized = false;
       m.rect = rect;
       m.area = want;
       if (!area || !SameRect(reported, want)) MoveXWindow(m);
+      m.restoredAtOnce = atOnce;
+      m.atOnceArea = want;
+      m.atOnceSerial = m.configSerial;
+      m.atOnceAt = now;
       m.keepRestored = guessed;
       m.restoredRect = rect;
       m.restoredSerial = m.configSerial;
@@ -1856,6 +1897,11 @@ void X11Backend::TakeWmReports() {
         m.filledFromNormal = false;
       }
     }
+    if (bool moveBack = false;
+        area && m.restoredAtOnce && LateRestoreGeometry(m, w, reported, wmMaximized || wmIconic, now, &moveBack)) {
+      if (moveBack) MoveXWindow(m);
+      area = false;
+    }
     if (area || (frameChanged && !maximizedNow)) TakeArea(h, m, area ? reported : m.area, frameChanged);
     if (frameChanged || extents) KeepClient(h);
     if (frameChanged || extents) KeepRestoredRect(h);
@@ -1868,6 +1914,39 @@ void X11Backend::TakeWmReports() {
         DropRestorePicture(kept->second, laid);
     AwaitPicture(h);
   }
+}
+
+RECT X11Backend::NormalArea(wd::Window* w, const RECT& rect) const {
+  RECT in = wd::NativeFrameInsets(w);
+  if (auto known = extents_.find(DecorFor(w->style, w->exStyle)); known != extents_.end() && known->second.first)
+    in = known->second.second;
+  return RECT{rect.left + in.left, rect.top + in.top, std::max(rect.left + in.left, rect.right - in.right),
+              std::max(rect.top + in.top, rect.bottom - in.bottom)};
+}
+
+bool X11Backend::LateRestoreGeometry(Native& n, wd::Window* w, const RECT& reported, bool leftNormal,
+                                     std::chrono::steady_clock::time_point now, bool* moveBack) {
+  *moveBack = false;
+  const RECT& went = n.atOnceArea;
+  if (SameRect(reported, went)) return false;  // the window's own move, or the manager's to the same place
+  if (leftNormal || (w->style & (WS_MAXIMIZE | WS_MINIMIZE)) || n.configSerial != n.atOnceSerial ||
+      now - n.atOnceAt > kGeometryWait) {
+    n.restoredAtOnce = false;
+    return false;
+  }
+  // The maximised geometry the manager keeps until it carries the restore out (it answers the window's move
+  // with it meanwhile): not the window's, and the restore's own is still to come.
+  RECT work{};
+  if (MaximisedSize(w, reported) ||
+      (SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) && FillsWorkArea(w, reported, work)))
+    return true;
+  n.restoredAtOnce = false;
+  if (reported.right - reported.left != went.right - went.left || reported.bottom - reported.top != went.bottom - went.top)
+    return false;
+  const RECT in = NormalFrame(n, w);
+  const LONG reach = std::max({in.left, in.top, in.right, in.bottom});
+  *moveBack = std::abs(reported.left - went.left) <= reach && std::abs(reported.top - went.top) <= reach;
+  return *moveBack;
 }
 
 // The window was measured with a frame of its own making when another manager took over (the new one had
@@ -2074,6 +2153,8 @@ void X11Backend::WmChanged() {
     n.normalExtKnown = false;
     n.maxExtKnown = false;
     n.reparented = false;
+    // The geometry a window was mapped with is none the new manager keeps for it.
+    n.mappedMaximized = false;
   }
   const UINT flags = SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
   for (const Kept& k : kept) {
@@ -2768,6 +2849,9 @@ void X11Backend::TopLevelChanged(HWND h) {
     n.wmIconic = iconic;
     n.pendingMaximized = n.pendingIconic = -1;
     MoveXWindow(n);
+    n.mappedMaximized = maximized && !iconic && byWm;
+    n.mappedRect = n.rect;
+    n.mappedArea = n.area;
   } else if (byWm) {
     // Minimise, maximise and restore go to the window manager, which answers with the state and the
     // geometry the window then takes. An icon keeps the state it had on the screen: a maximised window
@@ -4264,6 +4348,7 @@ namespace winapi {
 unsigned SetX11DropStallTimeout(unsigned ms) { return gDropStallMs.exchange(ms); }
 void SetX11PresentObserver(void (*observer)(HWND window, const RECT& part)) { gPresentObserver = observer; }
 unsigned long X11PicturesGivenUp() { return gPicturesGivenUp; }
+void SetX11GeometryWaitObserver(void (*observer)(HWND window)) { gGeometryWaitObserver = observer; }
 
 bool InstallX11Backend(const char* display, bool sharedMemory) {
   if (gX11) UninstallX11Backend();

@@ -1142,6 +1142,7 @@ struct ScriptedManager::State {
   std::atomic<int> requestDelayMs{0};
   std::atomic<bool> requestsAtOnce{false};
   std::atomic<int> transientsFirstMs{-1};
+  std::atomic<int> mappedOffX{0}, mappedOffY{0};
   std::atomic<bool> holding{false}, released{false};  // at an 'H' of the script, and let go on
   std::vector<std::pair<std::chrono::steady_clock::time_point, ::Window>> requests;  // frame requests to answer
   ::Window check = 0;
@@ -1214,6 +1215,12 @@ void ScriptedManager::HandleRequestsAtOnce() {
 
 void ScriptedManager::RestoreTransientsFirst(int ms) {
   if (state_) state_->transientsFirstMs = ms;
+}
+
+void ScriptedManager::KeepMappedMaximisedOffBy(int dx, int dy) {
+  if (!state_) return;
+  state_->mappedOffX = dx;
+  state_->mappedOffY = dy;
 }
 
 bool ScriptedManager::Idle() const { return !state_ || state_->pending == 0; }
@@ -1363,6 +1370,7 @@ void ScriptedManager::Run() {
     if (data) XFree(data);
     c.maximised = vert && horz;
     const int* f = c.maximised ? s.maximised : s.normal;
+    const int offX = c.maximised ? s.mappedOffX.load() : 0, offY = c.maximised ? s.mappedOffY.load() : 0;
     c.frame = XCreateSimpleWindow(d, root, c.x, c.y, static_cast<unsigned>(c.width + f[0] + f[2]),
                                   static_cast<unsigned>(c.height + f[1] + f[3]), 0, 0, 0x404040);
     XSelectInput(d, c.frame, SubstructureRedirectMask | SubstructureNotifyMask);
@@ -1374,6 +1382,8 @@ void ScriptedManager::Run() {
     XChangeProperty(d, w, wmState, wmState, 32, PropModeReplace, reinterpret_cast<unsigned char*>(normalState), 2);
     XMapWindow(d, w);
     XMapWindow(d, c.frame);
+    c.x += offX;
+    c.y += offY;
     s.clients[w] = c;
     if (c.maximised)
       place(w, s.clients[w]);

@@ -303,6 +303,9 @@ public:
   // first and take the keyboard, the window then, and they are put back above it (without the keyboard).
   // Without it the window comes first, with the keyboard, and they come with it.
   void RestoreTransientsFirst(int ms);
+  // The normal geometry of a window it frames maximised as it maps it is the one the window was mapped
+  // with, moved by (dx, dy) (xfwm4 places it with the maximised frame, a border's width up and left).
+  void KeepMappedMaximisedOffBy(int dx, int dy);
   // How many maximises and restores it has answered to the end of its script.
   int Answered() const;
   // No step of its script is still to come.

@@ -2004,6 +2004,66 @@ TEST_P(X11ManagerShowTest, ARestoreShowsTheNormalLayoutFromItsFirstFrame) {
   form->Free();
 }
 
+// A form shown maximised (its state kept from the last session) and restored for the first time goes to
+// its normal rectangle as soon as the manager has restored it, without waiting for a geometry of the
+// manager's restore: that geometry is the one the form was mapped with, the one it goes to itself (icewm
+// sends none then, keeping the maximised size as the normal one of a window it took maximised). A second
+// maximise and restore end there too.
+std::vector<HWND> gGeometryWaits;
+void NoteGeometryWait(HWND window) { gGeometryWaits.push_back(window); }
+
+TEST_P(X11ManagerShowTest, AFormShownMaximisedGoesToItsNormalRectangleAtItsFirstRestoreWithoutWaiting) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetCaption("Restored from the start");
+  form->SetBounds(160, 120, 520, 380);
+  auto* page = New<TPanel>(form);
+  page->SetAlign(alClient);
+  page->SetParent(form);
+  form->SetWindowState(wsMaximized);
+  const RECT normal{160, 120, 680, 500};
+  form->Show();
+  unsigned long w = 0;
+  auto maximised = [&] {
+    const std::vector<std::string> st = wm_->State(w);
+    return Has(st, "MAXIMIZED_VERT") && Has(st, "MAXIMIZED_HORZ");
+  };
+  ASSERT_TRUE(Until([&] {
+    return (w = wm_->Find("Restored from the start")) != 0 && form->WindowState() == wsMaximized &&
+           wm_->FrameAgrees(w) && maximised();
+  }) && Settled());
+  auto normalAgain = [&] {
+    x11peer::Area frame;
+    return !maximised() && wm_->FrameAgrees(w) && form->WindowState() == wsNormal && wm_->FrameArea(w, frame) &&
+           SameRect(frame, normal) && form->Left() == normal.left && form->Top() == normal.top &&
+           form->Width() == normal.right - normal.left && form->Height() == normal.bottom - normal.top &&
+           ClientIsTheXWindow(form, w, *wm_);
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the first restore" : "the second restore");
+    gGeometryWaits.clear();
+    winapi::SetX11GeometryWaitObserver(&NoteGeometryWait);
+    wm_->Maximize(w, false);
+    x11peer::Area frame;
+    EXPECT_TRUE(Until(normalAgain) && Settled() && normalAgain())
+        << "form " << form->Left() << "," << form->Top() << " " << form->Width() << "x" << form->Height() << "; frame "
+        << (wm_->FrameArea(w, frame) ? std::to_string(frame.x) + "," + std::to_string(frame.y) + " " +
+                                           std::to_string(frame.width) + "x" + std::to_string(frame.height)
+                                     : std::string("none"));
+    winapi::SetX11GeometryWaitObserver(nullptr);
+    // (The manager knows the normal rectangle from the maximise before the second restore, and openbox
+    // tells its geometry after its state: the form may wait for it then.)
+    if (round == 0) {
+      EXPECT_EQ(std::count(gGeometryWaits.begin(), gGeometryWaits.end(), form->Handle()), 0)
+          << "the form waited for a geometry of the manager's restore";
+    }
+    if (HasFailure() || round == 1) break;
+    wm_->Maximize(w, true);
+    ASSERT_TRUE(Until([&] { return maximised() && wm_->FrameAgrees(w) && form->WindowState() == wsMaximized; }) &&
+                Settled());
+  }
+  form->Free();
+}
+
 INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerStateLayoutTest, ::testing::Values("openbox", "xfwm4", "metacity", "icewm"));
 INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerShowTest, ::testing::Values("openbox", "xfwm4", "metacity", "icewm"));
 
@@ -2587,6 +2647,82 @@ TEST_F(X11ScriptedScreen, ARestoreReportedInTwoStepsEndsAtTheNormalPlaceTheProgr
   EXPECT_EQ(frame.y, 200);
   EXPECT_EQ(form->Left(), 300);
   EXPECT_EQ(form->Top(), 200);
+  EXPECT_EQ(form->Width(), 520);
+  EXPECT_EQ(form->Height(), 380);
+  form->Free();
+}
+
+// A form shown maximised whose normal rectangle the program changed while it was maximised (another place,
+// another size), restored by a manager that reports the geometry of the restore a while after its state (and
+// keeps the geometry it took the window with as the normal one): the form waits for that geometry, and its
+// own move to the new rectangle comes after it, not undone by it.
+TEST_F(X11ScriptedScreen, AFormShownMaximisedAndGivenAnotherNormalRectangleGoesThereAtItsFirstRestore) {
+  manager_->HandleRequestsAtOnce();
+  for (const RECT& normal : {RECT{300, 200, 300 + 520, 200 + 380}, RECT{160, 120, 160 + 600, 120 + 420}}) {
+    SCOPED_TRACE("to " + std::to_string(normal.left) + "," + std::to_string(normal.top) + " " +
+                 std::to_string(normal.right - normal.left) + "x" + std::to_string(normal.bottom - normal.top));
+    manager_->SetScript("S0C0E");
+    auto* form = New<TForm>(Application, 0);
+    form->SetCaption("Given another rectangle");
+    form->SetBounds(160, 120, 520, 380);
+    form->SetWindowState(wsMaximized);
+    form->Show();
+    unsigned long w = 0;
+    ASSERT_TRUE(Until([&] {
+      return (w = wm_->Find("Given another rectangle")) != 0 && Maximised(w) && form->WindowState() == wsMaximized;
+    }) && Settled());
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    ASSERT_TRUE(GetWindowPlacement(form->Handle(), &placement));
+    placement.rcNormalPosition = normal;
+    placement.showCmd = SW_SHOWMAXIMIZED;
+    ASSERT_TRUE(SetWindowPlacement(form->Handle(), &placement));
+    ASSERT_TRUE(Settled());
+    manager_->SetScript("S400C0E");
+    wm_->Maximize(w, false);
+    EXPECT_TRUE(Until([&] { return !Maximised(w) && form->WindowState() == wsNormal && manager_->Idle(); }));
+    ASSERT_TRUE(Settled());
+    x11peer::Area frame;
+    ASSERT_TRUE(wm_->FrameArea(w, frame));
+    EXPECT_EQ(frame.x, normal.left);
+    EXPECT_EQ(frame.y, normal.top);
+    EXPECT_EQ(form->Left(), normal.left);
+    EXPECT_EQ(form->Top(), normal.top);
+    EXPECT_EQ(form->Width(), normal.right - normal.left);
+    EXPECT_EQ(form->Height(), normal.bottom - normal.top);
+    form->Free();
+    ASSERT_TRUE(Until([&] { return wm_->Find("Given another rectangle") == 0; }));
+  }
+}
+
+// A form shown maximised and restored for the first time goes to the rectangle it was mapped with at once,
+// and stays there when the manager's own geometry of the restore comes a while later a border's width away
+// (a manager that placed the normal geometry with the maximised frame, as xfwm4 does): the window's move
+// comes after the manager's, as it does when the window waits for that geometry.
+TEST_F(X11ScriptedScreen, AFormShownMaximisedStaysAtItsNormalRectangleWhenTheManagersRestoreComesLaterElsewhere) {
+  manager_->HandleRequestsAtOnce();
+  manager_->KeepMappedMaximisedOffBy(-4, -4);
+  manager_->SetScript("S0C0E");
+  auto* form = New<TForm>(Application, 0);
+  form->SetCaption("Restored before the manager placed it");
+  form->SetBounds(160, 120, 520, 380);
+  form->SetWindowState(wsMaximized);
+  form->Show();
+  unsigned long w = 0;
+  ASSERT_TRUE(Until([&] {
+    return (w = wm_->Find("Restored before the manager placed it")) != 0 && Maximised(w) &&
+           form->WindowState() == wsMaximized;
+  }) && Settled());
+  manager_->SetScript("S400C0E");
+  wm_->Maximize(w, false);
+  EXPECT_TRUE(Until([&] { return !Maximised(w) && form->WindowState() == wsNormal && manager_->Idle(); }));
+  ASSERT_TRUE(Settled());
+  x11peer::Area frame;
+  ASSERT_TRUE(wm_->FrameArea(w, frame));
+  EXPECT_EQ(frame.x, 160);
+  EXPECT_EQ(frame.y, 120);
+  EXPECT_EQ(form->Left(), 160);
+  EXPECT_EQ(form->Top(), 120);
   EXPECT_EQ(form->Width(), 520);
   EXPECT_EQ(form->Height(), 380);
   form->Free();
