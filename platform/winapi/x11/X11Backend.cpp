@@ -509,9 +509,11 @@ private:
   // the maximised frame puts it (see the definition); false when it is no such geometry.
   bool PlaceMaximisedSize(const Native& n, wd::Window* w, RECT* area);
   void TakeArea(HWND h, Native& n, const RECT& area, bool frameChanged);
-  void KeepClient(HWND h);
-  // See Native::keepRestored.
-  void KeepRestoredRect(HWND h);
+  // `kindTold`: the manager told the frame of a normal window of the kind, and the window has no report of
+  // its own in the normal state: the kind's frame is its frame.
+  void KeepClient(HWND h, bool kindTold = false);
+  // See Native::keepRestored (`kindTold`: as for KeepClient).
+  void KeepRestoredRect(HWND h, bool kindTold = false);
   // The part of the window at `rect` in the normal state the X window shows: `rect` less the frame the
   // manager gives a normal window of its kind (as it reported it, else the platform's).
   RECT NormalArea(wd::Window* w, const RECT& rect) const;
@@ -584,6 +586,10 @@ private:
   // The window a running window manager names as its own (_NET_SUPPORTING_WM_CHECK); 0 when none runs.
   ::Window ReadWmCheck();
   void WmChanged();
+  // A late answer about a kind's frame came (see lateProbes_): the frame is the kind's, and the windows
+  // that wait for it take it (see KindFrameTold).
+  void TakeLateProbe(::Window probe);
+  void KindFrameTold(const Decor& d);
   void SetDecor(::Window xw, const Decor& d, Atom type);
   RECT NormalFrame(const Native& n, wd::Window* w);
   // The frame of the window's kind (or its own) in the normal state, as the manager reported it.
@@ -738,6 +744,10 @@ private:
   // gave a window of the kind maximised.
   std::map<Decor, std::pair<bool, RECT>> extents_;
   std::map<Decor, RECT> maxExtents_;
+  // The questions about a kind's frame the manager did not answer in time (busy, or one that drops what
+  // comes while it starts): their windows wait for a late answer, which is taken in when it comes, until
+  // the manager changes (an answer is the frames of the manager that gave it).
+  std::map<::Window, Decor> lateProbes_;
   std::vector<::Window> stack_;  // our mapped windows as last stacked, top first
   HWND lastActive_ = nullptr;
   bool focusMoved_ = false;  // the server told of a change of the keyboard focus (see FollowInputFocus)
@@ -1312,6 +1322,10 @@ void X11Backend::Handle(XEvent& ev) {
   }
   if (ev.type == PropertyNotify && ev.xproperty.window == hidden_ && ev.xproperty.atom == aHiddenAt_) {
     TakeHiddenStamp(ev.xproperty.time, lastTime_);
+    return;
+  }
+  if (ev.type == PropertyNotify && ev.xproperty.atom == aFrameExtents_ && lateProbes_.count(ev.xproperty.window)) {
+    TakeLateProbe(ev.xproperty.window);
     return;
   }
   if (ev.xany.window == root_) {
@@ -1952,11 +1966,11 @@ bool X11Backend::LateRestoreGeometry(Native& n, wd::Window* w, const RECT& repor
 // The window was measured with a frame of its own making when another manager took over (the new one had
 // not answered yet): now that the manager reported the window's frame in the normal state, the window shows
 // the client it showed before the change again, within the least size the manager is told.
-void X11Backend::KeepClient(HWND h) {
+void X11Backend::KeepClient(HWND h, bool kindTold) {
   auto it = natives_.find(h);
   wd::Window* w = wd::FindWindowObj(h);
-  if (it == natives_.end() || !w || !it->second.keepClient || !it->second.extKnown || it->second.extMaximized ||
-      !it->second.mapped)
+  if (it == natives_.end() || !w || !it->second.keepClient ||
+      (!kindTold && (!it->second.extKnown || it->second.extMaximized)) || !it->second.mapped)
     return;
   Native& n = it->second;
   if (w->style & (WS_MAXIMIZE | WS_MINIMIZE)) return;
@@ -1969,7 +1983,7 @@ void X11Backend::KeepClient(HWND h) {
   SetWindowPos(h, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
-void X11Backend::KeepRestoredRect(HWND h) {
+void X11Backend::KeepRestoredRect(HWND h, bool kindTold) {
   auto it = natives_.find(h);
   wd::Window* w = wd::FindWindowObj(h);
   if (it == natives_.end() || !w || !it->second.keepRestored) return;
@@ -1979,7 +1993,7 @@ void X11Backend::KeepRestoredRect(HWND h) {
     n.keepRestored = false;
     return;
   }
-  if (!n.extKnown || n.extMaximized) return;  // the normal frame is still to be told
+  if (!kindTold && (!n.extKnown || n.extMaximized)) return;  // the normal frame is still to be told
   n.keepRestored = false;
   const RECT r = n.restoredRect;
   if (n.configSerial != n.restoredSerial || SameRect(w->rect, r)) return;
@@ -2148,6 +2162,9 @@ void X11Backend::WmChanged() {
   wm_ = check != 0;
   extents_.clear();
   maxExtents_.clear();
+  // What the manager before may still answer is none of the new one's frames: it is asked again.
+  for (const auto& [probe, d] : lateProbes_) XDestroyWindow(dpy_, probe);
+  lateProbes_.clear();
   for (auto& [h, n] : natives_) {
     n.extKnown = false;
     n.normalExtKnown = false;
@@ -2484,10 +2501,63 @@ bool X11Backend::ProbeExtents(const Decor& d, RECT* ext) {
   e.xclient.message_type = aRequestExtents_;
   e.xclient.format = 32;
   XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-  bool ok = AwaitProperty(probe, aFrameExtents_, 1000) && ReadExtents(probe, ext);
+  const bool answered = AwaitProperty(probe, aFrameExtents_, 1000);
+  bool ok = answered && ReadExtents(probe, ext);
+  if (!answered) {
+    // Its answer is taken in when it comes (see TakeLateProbe); one still awaited for the kind is void.
+    for (auto it = lateProbes_.begin(); it != lateProbes_.end();) {
+      if (!(it->second < d) && !(d < it->second)) {
+        XDestroyWindow(dpy_, it->first);
+        it = lateProbes_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    lateProbes_[probe] = d;
+    XFlush(dpy_);
+    return false;
+  }
   XDestroyWindow(dpy_, probe);
   XFlush(dpy_);
   return ok;
+}
+
+void X11Backend::TakeLateProbe(::Window probe) {
+  auto it = lateProbes_.find(probe);
+  if (it == lateProbes_.end()) return;
+  const Decor d = it->second;
+  lateProbes_.erase(it);
+  RECT ext{};
+  const bool ok = ReadExtents(probe, &ext);
+  XDestroyWindow(dpy_, probe);
+  if (!ok || !wm_) return;
+  // A report of a window of the kind in the normal state came meanwhile: that is the kind's frame.
+  if (auto known = extents_.find(d); known != extents_.end() && known->second.first) return;
+  extents_[d] = {true, ext};
+  KindFrameTold(d);
+}
+
+void X11Backend::KindFrameTold(const Decor& d) {
+  std::vector<HWND> windows;
+  for (const auto& [h, n] : natives_) windows.push_back(h);
+  for (HWND h : windows) {
+    auto it = natives_.find(h);
+    wd::Window* w = wd::FindWindowObj(h);
+    if (it == natives_.end() || !w || it->second.overrideRedirect) continue;
+    const Decor kind = DecorFor(w->style & ~(WS_MAXIMIZE | WS_MINIMIZE), w->exStyle);
+    if (kind < d || d < kind) continue;
+    Native& n = it->second;
+    // A normal rectangle kept through a change of manager takes the client it had around the frame told.
+    if (n.keepNormalClient) KeepNormalClient(n, w, false);
+    // A window back in the normal state with a frame of the program's guessing takes the client it had,
+    // and the place it was given.
+    if (!(w->style & (WS_MAXIMIZE | WS_MINIMIZE)) && !n.wmMaximized && !n.wmIconic && (!n.extKnown || n.extMaximized)) {
+      if (n.keepClient)
+        KeepClient(h, true);
+      else
+        KeepRestoredRect(h, true);
+    }
+  }
 }
 
 X11Backend::NativeFrame X11Backend::FrameOf(HWND h, DWORD style, DWORD ex) {

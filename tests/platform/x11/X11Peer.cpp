@@ -820,27 +820,51 @@ void WmPeer::MoveResize(unsigned long window, int x, int y, int width, int heigh
              height);
 }
 
+namespace {
+unsigned long WindowManagerCheck(Display* d);
+}
+
 bool WmPeer::Sync(int ms) {
   Display* d = D(display_);
-  const ::Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), -100, -100, 10, 10, 0, 0, 0);
-  XSelectInput(d, probe, PropertyChangeMask);
   const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
-  SendToRoot(d, probe, "_NET_REQUEST_FRAME_EXTENTS", 0);
+  // A manager that is still starting when the request comes drops it (openbox, for a while after it named
+  // its window on the root): the request is made again, on a window of its own, each second until one is
+  // answered. An answer to any of them comes after whatever was sent to the manager before this call.
+  std::vector<::Window> probes;
+  auto ask = [&] {
+    const ::Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), -100, -100, 10, 10, 0, 0, 0);
+    XSelectInput(d, probe, PropertyChangeMask);
+    SendToRoot(d, probe, "_NET_REQUEST_FRAME_EXTENTS", 0);
+    probes.push_back(probe);
+  };
+  ask();
   bool answered = false;
-  const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  const auto start = std::chrono::steady_clock::now();
+  const auto due = start + std::chrono::milliseconds(ms);
+  auto next = start + std::chrono::seconds(1);
   while (!answered && std::chrono::steady_clock::now() < due) {
     XEvent ev;
-    if (XCheckTypedWindowEvent(d, probe, PropertyNotify, &ev)) {
-      answered = ev.xproperty.atom == extents;
-      continue;
+    bool any = false;
+    for (::Window probe : probes) {
+      while (!answered && XCheckTypedWindowEvent(d, probe, PropertyNotify, &ev)) {
+        answered = ev.xproperty.atom == extents;
+        any = true;
+      }
+    }
+    if (any) continue;
+    if (std::chrono::steady_clock::now() >= next) {
+      ask();
+      next += std::chrono::seconds(1);
     }
     pollfd p{ConnectionNumber(d), POLLIN, 0};
     poll(&p, 1, 20);
   }
-  XDestroyWindow(d, probe);
+  for (::Window probe : probes) XDestroyWindow(d, probe);
   XSync(d, False);
   return answered;
 }
+
+unsigned long WmPeer::ManagerWindow() { return WindowManagerCheck(D(display_)); }
 
 bool WmPeer::FrameAgrees(unsigned long window) {
   int l = 0, t = 0, r = 0, b = 0;
@@ -1149,7 +1173,8 @@ struct ScriptedManager::State {
   int wakeFd[2] = {-1, -1};
 };
 
-ScriptedManager::ScriptedManager(const char* display, const int normal[4], const int maximised[4]) {
+ScriptedManager::ScriptedManager(const char* display, const int normal[4], const int maximised[4],
+                                 int answerFramesAfterMs) {
   Display* d = XOpenDisplay(display);
   if (!d) return;
   const ::Window root = DefaultRootWindow(d);
@@ -1167,6 +1192,7 @@ ScriptedManager::ScriptedManager(const char* display, const int normal[4], const
   state_ = new State;
   std::copy(normal, normal + 4, state_->normal);
   std::copy(maximised, maximised + 4, state_->maximised);
+  state_->requestDelayMs = answerFramesAfterMs;
   if (pipe(state_->wakeFd) != 0) state_->wakeFd[0] = state_->wakeFd[1] = -1;
   // It announces itself as managers do, and says where windows go maximised (the whole screen).
   state_->check = XCreateSimpleWindow(d, root, -10, -10, 1, 1, 0, 0, 0);
@@ -1374,9 +1400,10 @@ void ScriptedManager::Run() {
     c.frame = XCreateSimpleWindow(d, root, c.x, c.y, static_cast<unsigned>(c.width + f[0] + f[2]),
                                   static_cast<unsigned>(c.height + f[1] + f[3]), 0, 0, 0x404040);
     XSelectInput(d, c.frame, SubstructureRedirectMask | SubstructureNotifyMask);
-    XSelectInput(d, w, StructureNotifyMask | PropertyChangeMask);
     XAddToSaveSet(d, w);
     XReparentWindow(d, w, c.frame, f[0], f[1]);
+    // (After the reparent: the unmap it makes of a window already shown is no withdrawal of its program's.)
+    XSelectInput(d, w, StructureNotifyMask | PropertyChangeMask);
     setExtents(w, f);
     long normalState[2] = {1, 0};
     XChangeProperty(d, w, wmState, wmState, 32, PropModeReplace, reinterpret_cast<unsigned char*>(normalState), 2);

@@ -215,8 +215,13 @@ public:
   void SyncRequest(unsigned long window, int64_t value);
   bool SyncCounter(unsigned long window, int64_t& value);
   // A round trip with the window manager: true once it has answered a request sent now, which it handles
-  // after every request sent to it before (by any program); false when it did not answer within `ms`.
+  // after every request sent to it before (by any program); false when it did not answer within `ms`. A
+  // manager still starting drops the request (openbox, a while after it named its window): it is made
+  // again each second until the manager runs and answers.
   bool Sync(int ms = 20000);
+  // The window the running manager names as its own (_NET_SUPPORTING_WM_CHECK, on the root and on itself);
+  // 0 when none runs.
+  unsigned long ManagerWindow();
   // Whether the manager's report of the window's frame (_NET_FRAME_EXTENTS) agrees with where it put the
   // window and its frame: what the window's geometry and its frame's say, once the manager has told all.
   bool FrameAgrees(unsigned long window);
@@ -285,7 +290,8 @@ private:
 // moves and sizes a window at a pager's request (_NET_MOVERESIZE_WINDOW).
 class ScriptedManager {
 public:
-  ScriptedManager(const char* display, const int normal[4], const int maximised[4]);
+  // `answerFramesAfterMs`: as AnswerFrameRequestsAfter, from the start (a manager busy as it takes over).
+  ScriptedManager(const char* display, const int normal[4], const int maximised[4], int answerFramesAfterMs = 0);
   ~ScriptedManager();
   ScriptedManager(const ScriptedManager&) = delete;
   ScriptedManager& operator=(const ScriptedManager&) = delete;

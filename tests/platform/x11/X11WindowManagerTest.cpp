@@ -2870,6 +2870,77 @@ TEST_P(X11ManagersInTurnTest, AFormAtItsLeastSizeKeepsItsClientThroughAScreenLef
   winapi::UninstallX11Backend();
 }
 
+// A form maximised under one manager and restored under the next, which answers the program's questions
+// about frames late (busy as it takes over) and gives a maximised window the frame of a normal one (so that
+// no report of a new frame comes with the restore): the form comes back at the client it had, around the
+// new manager's frame, once that manager has told it.
+TEST_P(X11ManagersInTurnTest, AFormMaximisedUnderOneManagerComesBackAtItsOwnClientUnderASlowNext) {
+  x11peer::PrivateXServer server(1280, 800, std::string());
+  if (server.Display().empty()) {
+    if (!x11peer::PrivateXServer::Installed("")) GTEST_SKIP() << "Xvfb is not installed";
+    FAIL() << "no Xvfb of the test's own: " << server.Error();
+  }
+  const int thin[4] = {1, 20, 1, 5}, thinMaximised[4] = {0, 19, 0, 0}, bordered[4] = {5, 29, 5, 5};
+  auto first = std::make_unique<x11peer::ScriptedManager>(server.Display().c_str(), thin, thinMaximised);
+  ASSERT_TRUE(first->Ok());
+  x11peer::WmPeer wm(server.Display().c_str());
+  ASSERT_TRUE(wm.Ok());
+  ASSERT_TRUE(winapi::InstallX11Backend(server.Display().c_str()));
+  units_test::StartCaseUnits();
+  auto settled = [&] { return wm.Sync() && x11steps::PumpUntil(winapi::X11BackendSettled, 20000); };
+  auto* form = New<TForm>(Application);
+  form->SetCaption("Maximised in turn");
+  form->SetBounds(60, 50, 640, 480);
+  form->Show();
+  unsigned long w = 0;
+  x11peer::Area normal;
+  ASSERT_TRUE(x11steps::PumpUntil([&] {
+    return (w = wm.Find("Maximised in turn")) != 0 && wm.FrameAgrees(w) && wm.WindowArea(w, normal) &&
+           form->ClientWidth() == normal.width && form->ClientHeight() == normal.height;
+  }, 20000));
+  ASSERT_TRUE(settled());
+  ASSERT_TRUE(wm.WindowArea(w, normal));
+  auto maximised = [&] {
+    const std::vector<std::string> state = wm.State(w);
+    return Has(state, "MAXIMIZED_VERT") && Has(state, "MAXIMIZED_HORZ");
+  };
+  wm.Maximize(w, true);
+  ASSERT_TRUE(x11steps::PumpUntil([&] { return form->WindowState() == wsMaximized && maximised() && wm.FrameAgrees(w); },
+                                  20000));
+  ASSERT_TRUE(settled());
+
+  first.reset();
+  ASSERT_TRUE(x11steps::PumpUntil(winapi::X11BackendSettled, 20000));
+  x11peer::ScriptedManager second(server.Display().c_str(), bordered, bordered, GetParam());
+  ASSERT_TRUE(second.Ok());
+  second.SetScript("SC");
+  ASSERT_TRUE(x11steps::PumpUntil([&] {
+    int l = 0, t = 0, r = 0, b = 0;
+    return wm.FrameExtents(w, l, t, r, b) && t == 29 && wm.FrameAgrees(w) && maximised() &&
+           form->WindowState() == wsMaximized;
+  }, 20000)) << "maximised under the next: the form " << (form->WindowState() == wsMaximized ? "maximised" : "not maximised")
+             << ", the manager's state " << (maximised() ? "maximised" : "not maximised") << ", the frame "
+             << (wm.FrameAgrees(w) ? "agrees" : "does not agree");
+  ASSERT_TRUE(settled());
+  wm.Maximize(w, false);
+  x11peer::Area shown;
+  EXPECT_TRUE(x11steps::PumpUntil([&] {
+    return !maximised() && form->WindowState() == wsNormal && wm.FrameAgrees(w) && wm.WindowArea(w, shown) &&
+           shown.width == normal.width && shown.height == normal.height && form->ClientWidth() == normal.width &&
+           form->ClientHeight() == normal.height;
+  }, 20000)) << "client " << form->ClientWidth() << "x" << form->ClientHeight() << ", shown " << shown.width << "x"
+             << shown.height << ", for " << normal.width << "x" << normal.height;
+  ASSERT_TRUE(settled());
+  ASSERT_TRUE(wm.WindowArea(w, shown));
+  EXPECT_EQ(shown.width, normal.width);
+  EXPECT_EQ(shown.height, normal.height);
+  EXPECT_EQ(form->ClientWidth(), normal.width);
+  EXPECT_EQ(form->ClientHeight(), normal.height);
+  form->Free();
+  units_test::FinishCaseUnits();
+  winapi::UninstallX11Backend();
+}
+
 INSTANTIATE_TEST_SUITE_P(FrameAnswers, X11ManagersInTurnTest, ::testing::Values(0, 3000));
 
 namespace {
@@ -2977,6 +3048,28 @@ protected:
 };
 
 }  // namespace
+
+// The test's own round trip with the manager (Settled) is answered from the moment the new manager names
+// its window on the root, though a manager still starting then drops what is asked of it (openbox).
+TEST_P(X11ManagerReplacedTest, ARoundTripWithTheNextManagerIsAnsweredFromTheMomentItNamesItsWindow) {
+  const unsigned long before = wm_->ManagerWindow();
+  ASSERT_NE(before, 0u);
+  std::atomic<bool> replaced{false}, done{false};
+  std::thread replacing([&] {
+    replaced = server_->ReplaceManager(Second());
+    done = true;
+  });
+  unsigned long now = 0;
+  const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!done && ((now = wm_->ManagerWindow()) == 0 || now == before) && std::chrono::steady_clock::now() < due)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const bool named = now != 0 && now != before;
+  const bool answered = named && wm_->Sync();
+  replacing.join();
+  ASSERT_TRUE(replaced) << Second() << " did not take over: " << server_->Error();
+  ASSERT_TRUE(named) << Second() << " named no window of its own";
+  EXPECT_TRUE(answered) << Second() << " did not answer";
+}
 
 // A dialog made and shown under one manager, and shown again after another took over, comes out at its
 // designed client under the new manager's frame at every showing (a manager that ends takes its
