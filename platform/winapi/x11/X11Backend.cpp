@@ -221,8 +221,9 @@ struct Native {
   RECT mappedRect{}, mappedArea{};
   // Restored to that geometry at once, without the manager's (see TakeWmReports), where the X window went
   // then, with the serial of that move and its time: a geometry of the restore that the manager sends a
-  // while later, of the window's size but a frame's width away (xfwm4 places a window it took maximised
-  // with the maximised frame), is the manager's and not the window's, which goes back to its place.
+  // while later within a frame's width of it (xfwm4 places a window it took maximised with the maximised
+  // frame; a frame of the kind told late moves the window's own place) is the manager's and not the
+  // window's, which goes back to its place.
   bool restoredAtOnce = false;
   RECT atOnceArea{};
   unsigned long atOnceSerial = 0;
@@ -1783,11 +1784,16 @@ void X11Backend::TakeWmReports() {
         // A window mapped maximised and restored for the first time goes back to the geometry it was mapped
         // with: the normal one every manager keeps for it but icewm, which keeps the maximised one and gives
         // none. The window's move and the manager's go to the same place, so their order does not matter.
+        // (The same rectangle, or one of the same client measured with another frame since; a frame of the
+        // kind told late makes the window's place a few pixels off the manager's, which the window's own
+        // move then overrides: see LateRestoreGeometry.)
         const RECT goes = NormalArea(w, w->normalRect);
-        const bool mappedPlace = n.mappedMaximized && w->normalRect.left == n.mappedRect.left &&
-                                 w->normalRect.top == n.mappedRect.top &&
-                                 goes.right - goes.left == n.mappedArea.right - n.mappedArea.left &&
-                                 goes.bottom - goes.top == n.mappedArea.bottom - n.mappedArea.top;
+        const RECT& normal = w->normalRect;
+        const bool mappedPlace =
+            n.mappedMaximized && normal.left == n.mappedRect.left && normal.top == n.mappedRect.top &&
+            ((goes.right - goes.left == n.mappedArea.right - n.mappedArea.left &&
+              goes.bottom - goes.top == n.mappedArea.bottom - n.mappedArea.top) ||
+             SameRect(normal, n.mappedRect));
         atOnce = !restoredArea && mappedPlace;
         if (!restoredArea && !mappedPlace) {
           if (!n.awaitingGeometry) {
@@ -1955,11 +1961,12 @@ bool X11Backend::LateRestoreGeometry(Native& n, wd::Window* w, const RECT& repor
       (SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) && FillsWorkArea(w, reported, work)))
     return true;
   n.restoredAtOnce = false;
-  if (reported.right - reported.left != went.right - went.left || reported.bottom - reported.top != went.bottom - went.top)
-    return false;
+  // Within a frame's width of where the window went, on every side (the place and the size the manager
+  // worked out with another frame).
   const RECT in = NormalFrame(n, w);
   const LONG reach = std::max({in.left, in.top, in.right, in.bottom});
-  *moveBack = std::abs(reported.left - went.left) <= reach && std::abs(reported.top - went.top) <= reach;
+  *moveBack = std::abs(reported.left - went.left) <= reach && std::abs(reported.top - went.top) <= reach &&
+              std::abs(reported.right - went.right) <= reach && std::abs(reported.bottom - went.bottom) <= reach;
   return *moveBack;
 }
 
