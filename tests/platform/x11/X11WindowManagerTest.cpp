@@ -3063,6 +3063,7 @@ TEST_P(X11ManagerReplacedTest, ARoundTripWithTheNextManagerIsAnsweredFromTheMome
   const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!done && ((now = wm_->ManagerWindow()) == 0 || now == before) && std::chrono::steady_clock::now() < due)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (now == 0 || now == before) now = wm_->ManagerWindow();  // (named by the time the replacement ended)
   const bool named = now != 0 && now != before;
   const bool answered = named && wm_->Sync();
   replacing.join();
