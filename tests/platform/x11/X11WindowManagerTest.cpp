@@ -899,6 +899,32 @@ long ResidentBytes() {
   return -1;
 }
 
+// The resident part of the shared segments the process has attached (the mappings /proc names "/SYSV…"):
+// what the segment a picture goes through holds in pages.
+long SegmentResidentBytes() {
+  std::ifstream maps("/proc/self/smaps");
+  std::string line;
+  long total = 0;
+  bool segment = false;
+  while (std::getline(maps, line)) {
+    if (line.find(" /SYSV") != std::string::npos) {
+      segment = true;
+    } else if (segment && line.rfind("Rss:", 0) == 0) {
+      total += std::strtol(line.c_str() + 4, nullptr, 10) * 1024;
+      segment = false;
+    }
+  }
+  return total;
+}
+
+// The address sanitizer keeps freed memory resident for a while and lays its own over each block: there the
+// process's resident memory says little of what the backend made, and only its shared segment is weighed.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentMemoryTells = false;
+#else
+constexpr bool kResidentMemoryTells = true;
+#endif
+
 }  // namespace
 
 // A program's start makes what its first window shows, and nothing more: the memory a first maximise needs
@@ -913,6 +939,7 @@ TEST_F(X11WindowManagerTest, TheMemoryOfAFirstMaximiseIsMadeAfterTheStartNotOnIt
   const long before = ResidentBytes();
   ASSERT_GT(before, 0);
   ASSERT_TRUE(winapi::InstallX11Backend(server_->Display().c_str()));
+  ASSERT_TRUE(winapi::X11BackendUsesShm()) << "the server offers no shared memory to weigh";
   units_test::StartCaseUnits();
   auto* form = New<TForm>(Application, 0);
   form->SetCaption("Started");
@@ -926,24 +953,37 @@ TEST_F(X11WindowManagerTest, TheMemoryOfAFirstMaximiseIsMadeAfterTheStartNotOnIt
   edit->SetParent(panel);
   form->Show();
   edit->SetFocus();
-  const long shown = ResidentBytes();
-  EXPECT_LT(shown - before, screen) << "connected and shown with " << (shown - before) / 1024 << " KB more";
+  const long shown = ResidentBytes(), shownSegment = SegmentResidentBytes();
+  EXPECT_LT(shownSegment, screen / 2) << "the segment holds " << shownSegment / 1024 << " KB as the window shows";
+  if (kResidentMemoryTells) {
+    EXPECT_LT(shown - before, screen) << "connected and shown with " << (shown - before) / 1024 << " KB more";
+  }
   ASSERT_NE(Framed(form), 0u);
   // The loop as a program runs it: waiting for its next message (a timer's, to look again).
   const UINT_PTR timer = SetTimer(nullptr, 0, 50, nullptr);
-  long quiet = 0;
+  long quiet = 0, quietSegment = 0;
+  auto made = [&] {
+    quiet = ResidentBytes();
+    quietSegment = SegmentResidentBytes();
+    return quietSegment >= screen * 9 / 10 && (!kResidentMemoryTells || quiet - before >= screen + screen / 2);
+  };
   const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while ((quiet = ResidentBytes()) - before < screen + screen / 2 && std::chrono::steady_clock::now() < due)
-    Application->HandleMessage();
+  while (!made() && std::chrono::steady_clock::now() < due) Application->HandleMessage();
   KillTimer(nullptr, timer);
-  EXPECT_GE(quiet - before, screen + screen / 2)
-      << "the memory of a maximise was not made once the program was quiet: " << (quiet - before) / 1024 << " KB more";
+  EXPECT_GE(quietSegment, screen * 9 / 10) << "the segment's pages were not made once the program was quiet: "
+                                           << quietSegment / 1024 << " KB";
+  if (kResidentMemoryTells) {
+    EXPECT_GE(quiet - before, screen + screen / 2)
+        << "the memory of a maximise was not made once the program was quiet: " << (quiet - before) / 1024 << " KB more";
+  }
   // The first maximise then finds it made.
   const unsigned long w = wm_->Find("Started");
   wm_->Maximize(w, true);
   ASSERT_TRUE(Until([&] { return form->WindowState() == wsMaximized && wm_->FrameAgrees(w); }) && Settled());
   const long maximised = ResidentBytes();
-  EXPECT_LT(maximised - quiet, screen / 2) << "the maximise made " << (maximised - quiet) / 1024 << " KB more";
+  if (kResidentMemoryTells) {
+    EXPECT_LT(maximised - quiet, screen / 2) << "the maximise made " << (maximised - quiet) / 1024 << " KB more";
+  }
   form->Free();
 }
 
