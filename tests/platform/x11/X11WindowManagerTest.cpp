@@ -1783,14 +1783,17 @@ TEST_P(X11ManagerShowTest, AFormShownMaximisedShowsItsMaximisedPictureFromTheSta
   ASSERT_TRUE(Until([&] { return watch.Looking(); }));
   // The program's first put on the screen once the manager shows the window (its answer to the server's
   // exposure) waits until the watch has seen the window maximised (it then fills the screen's width): until
-  // then the screen shows what the server fills the window with.
+  // then the screen shows what the server fills the window with, the picture the window was mapped with
+  // (its first put, into the background). The manager's geometry may come before that answer on a busy
+  // machine: the answer is then a picture of the new size, which the looks before it do not show.
   bool seenMaximised = false;
   size_t held = 0;  // the looks taken meanwhile
-  FormPicture shown;
+  FormPicture mapped;
   x11peer::WmPeer other(server_->Display().c_str());
   gOnPut = [&](HWND window) {
-    if (held || window != form->Handle() || !other.Find("Shown maximised")) return;
-    shown = PictureOf(form);
+    if (window != form->Handle()) return;
+    if (mapped.pixels.empty()) mapped = PictureOf(form);
+    if (held || !other.Find("Shown maximised")) return;
     const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!seenMaximised && std::chrono::steady_clock::now() < due) {
       seenMaximised = watch.Saw([&](const SeenWindow& look) { return look.window.width >= 1200; });
@@ -1808,7 +1811,7 @@ TEST_P(X11ManagerShowTest, AFormShownMaximisedShowsItsMaximisedPictureFromTheSta
   winapi::SetX11PresentObserver(nullptr);
   gOnPut = nullptr;
   ASSERT_TRUE(seenMaximised) << "the window was not seen maximised before the program put a picture";
-  ASSERT_FALSE(shown.pixels.empty());
+  ASSERT_FALSE(mapped.pixels.empty());
   const FormPicture final = PictureOf(form);
   ASSERT_FALSE(final.pixels.empty());
   ASSERT_TRUE(Until([&] { return watch.Saw([&](const SeenWindow& look) { return Differing(look, final) == 0; }); }));
@@ -1819,7 +1822,10 @@ TEST_P(X11ManagerShowTest, AFormShownMaximisedShowsItsMaximisedPictureFromTheSta
     if (seen[i].window.width < 1200) continue;
     if (i < held) {
       ++heldLooks;
-      EXPECT_EQ(DifferingWhereBoth(seen[i], shown), 0) << "look " << i << " of " << seen.size() << ", before the program answered";
+      EXPECT_EQ(DifferingWhereBoth(seen[i], mapped), 0)
+          << "look " << i << " of " << seen.size() << ", before the program answered: the picture mapped at "
+          << mapped.width << "x" << mapped.height << ", the window " << seen[i].window.width << "x"
+          << seen[i].window.height;
     } else if (Differing(seen[i], final) >= 0) {
       EXPECT_EQ(Differing(seen[i], final), 0) << "look " << i << " of " << seen.size() << " at the maximised size";
     }
