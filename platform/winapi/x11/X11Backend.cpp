@@ -96,6 +96,11 @@ struct Native {
   bool mapped = false;       // asked to be mapped (a window manager's icon included)
   // Shown by the program, and asked to be mapped once its first picture is whole (see MapWithPicture).
   bool mapDue = false;
+  // Withdrawn from the manager that kept it, which has not said yet that it let it go (WM_STATE removed or
+  // Withdrawn): a window shown again meanwhile is mapped once it has, for a manager that meets the map
+  // before it has done with the withdrawal loses the window (icewm: it never shows it). Since when.
+  bool withdrawing = false;
+  std::chrono::steady_clock::time_point withdrawnAt{};
   // The window may be maximised, and the buffer of that size is still to be made (see PrepareWhenQuiet).
   bool maximiseDue = false;
   // The X window's background is its first picture (the server shows it from the moment it maps the
@@ -638,6 +643,8 @@ private:
   void DropRestorePicture(Native& n, wd::Window* w);
   // The background the X window keeps: the kept picture while it is maximised, else the plain colour.
   void SetRestingBackground(Native& n, wd::Window* w);
+  // Whether the window waits for the manager to let go of it (see Native::withdrawing).
+  bool Withdrawing(Native& n);
   void DestroyNative(HWND h);
   void SetTitle(Native& n, const std::string& text);
   void SetOpacity(Native& n, wd::Window* w);
@@ -904,6 +911,9 @@ constexpr std::chrono::milliseconds kGeometryWait{2000};
 constexpr std::chrono::milliseconds kFillBeforeState{5000};
 // The longest a manager's sync request waits for the picture it asks for (see GiveSyncValues).
 constexpr std::chrono::milliseconds kSyncWait{1000};
+// The longest a window shown again waits for the manager to let go of it after its withdrawal (a manager
+// that does not say so is not waited for long; a busy machine may take a while to deliver it).
+constexpr std::chrono::milliseconds kWithdrawWait{5000};
 // The geometries a window keeps of those reported between two takes (see Native::sizes).
 constexpr size_t kSizesKept = 16;
 
@@ -1690,6 +1700,11 @@ void X11Backend::TakeArea(HWND h, Native& n, const RECT& area, bool frameChanged
 void X11Backend::HandleProperty(HWND h, Native& n, XPropertyEvent& ev) {
   (void)h;
   if (n.overrideRedirect) return;
+  if (ev.atom == aWmState_ && n.withdrawing && !n.mapped) {
+    const std::vector<long> state =
+        ev.state == PropertyDelete ? std::vector<long>{} : Longs(n.xwin, aWmState_, aWmState_, 1);
+    if (state.empty() || state[0] == WithdrawnState) n.withdrawing = false;
+  }
   if (ev.atom == aFrameExtents_) {
     NoteReport(n);
     n.reportedExtents = true;
@@ -1697,6 +1712,11 @@ void X11Backend::HandleProperty(HWND h, Native& n, XPropertyEvent& ev) {
     NoteReport(n);
     n.reportedState = true;
   }
+}
+
+bool X11Backend::Withdrawing(Native& n) {
+  if (n.withdrawing && (!wm_ || std::chrono::steady_clock::now() - n.withdrawnAt >= kWithdrawWait)) n.withdrawing = false;
+  return n.withdrawing;
 }
 
 bool X11Backend::WmReportsPending() const {
@@ -2174,6 +2194,7 @@ void X11Backend::WmChanged() {
   lateProbes_.clear();
   for (auto& [h, n] : natives_) {
     n.extKnown = false;
+    n.withdrawing = false;  // the manager that kept it is gone
     n.normalExtKnown = false;
     n.maxExtKnown = false;
     n.reparented = false;
@@ -2868,9 +2889,13 @@ void X11Backend::TopLevelChanged(HWND h) {
   if (!visible) {
     if (it != natives_.end()) it->second.mapDue = false;  // shown and hidden before its picture was whole
     if (it != natives_.end() && it->second.mapped) {
-      if (byWm)
+      if (byWm) {
+        // The manager keeps the window (it gave it a state): it is told, and says when it let go.
+        const std::vector<long> state = Longs(it->second.xwin, aWmState_, aWmState_, 1);
+        it->second.withdrawing = !state.empty() && state[0] != WithdrawnState;
+        it->second.withdrawnAt = std::chrono::steady_clock::now();
         XWithdrawWindow(dpy_, it->second.xwin, screen_);
-      else
+      } else
         XUnmapWindow(dpy_, it->second.xwin);
       it->second.mapped = false;
       // A window that may have had the keyboard: the server's time just after the unmap, asked in the same
@@ -2975,7 +3000,7 @@ void X11Backend::TopLevelChanged(HWND h) {
     // A window goes to the screen with its first picture whole: one whose controls have still to paint (a
     // message box made and shown at once) is mapped once they have (see Flush), else it would show its face
     // without its text and buttons for as long as its paints take. An icon is not on the screen.
-    if (!iconic && wd::PaintPending(w)) {
+    if (!iconic && (wd::PaintPending(w) || Withdrawing(n))) {
       if (!n.mapDue) StartPicture(n, w);
       n.mapDue = true;
     } else {
@@ -3245,7 +3270,7 @@ void X11Backend::Flush(bool sync) {
   // nothing of it for a while shows what it has).
   std::vector<HWND> due;
   for (auto& [h, n] : natives_)
-    if (n.mapDue)
+    if (n.mapDue && !Withdrawing(n))
       if (wd::Window* w = wd::FindWindowObj(h); w && (!wd::PaintPending(w) || PictureDone(n, w))) due.push_back(h);
   for (HWND h : due) {
     auto it = natives_.find(h);

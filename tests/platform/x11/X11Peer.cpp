@@ -1116,7 +1116,20 @@ void PrivateXServer::KillServer() {
   pid_ = -1;
 }
 
+void PrivateXServer::HoldManager() {
+  if (wmPid_ <= 0 || held_) return;
+  kill(getpgid(wmPid_) == wmPid_ ? -wmPid_ : wmPid_, SIGSTOP);
+  held_ = true;
+}
+
+void PrivateXServer::ReleaseManager() {
+  if (wmPid_ <= 0 || !held_) return;
+  kill(getpgid(wmPid_) == wmPid_ ? -wmPid_ : wmPid_, SIGCONT);
+  held_ = false;
+}
+
 PrivateXServer::~PrivateXServer() {
+  ReleaseManager();  // (a stopped manager would not end)
   Stop(wmPid_);
   Stop(pid_);
   if (!home_.empty()) {

@@ -261,6 +261,10 @@ public:
   // The X server is killed, as a crash ends it: its clients (the window manager too) find their connections
   // closed. Every connection of this process to it must be closed first (Xlib would end the process).
   void KillServer();
+  // The manager is held still (stopped, with the helpers of its own) until it is let go on, as a manager
+  // kept busy on a loaded machine: what comes meanwhile waits in its queue and is handled in order.
+  void HoldManager();
+  void ReleaseManager();
   // Whether Xvfb and the manager named ("" for none), with what it needs, are installed.
   static bool Installed(const std::string& manager);
 
@@ -268,6 +272,7 @@ private:
   static constexpr std::chrono::seconds kStartLimit{60};
   bool StartManager(const std::string& display, const std::string& manager, bool replace);
   int pid_ = -1, wmPid_ = -1;
+  bool held_ = false;
   std::string display_, home_, error_;
 };
 

@@ -1834,6 +1834,56 @@ TEST_P(X11ManagerShowTest, AFormShownMaximisedShowsItsMaximisedPictureFromTheSta
   form->Free();
 }
 
+// A dialog hidden and shown again at once while the manager is busy (it has not yet handled the hide when
+// the show comes) comes back, framed at its client: the manager is let go of the window before it is asked
+// to map it again.
+TEST_P(X11ManagerShowTest, ADialogHiddenAndShownAgainWhileTheManagerIsBusyComesBack) {
+  auto* main = New<TForm>(Application, 0);
+  main->SetCaption("The main window");
+  main->SetBounds(40, 40, 600, 420);
+  TCustomForm* savedMain = Application->MainForm();
+  Application->SetMainForm(main);
+  main->Show();
+  ASSERT_TRUE(Until([&] {
+    const unsigned long m = wm_->Find(main->Caption());
+    return m != 0 && wm_->FrameAgrees(m);
+  }));
+  auto* dialog = New<TForm>(Application, 0);
+  dialog->SetCaption("Shown again at once");
+  dialog->SetBorderStyle(bsDialog);
+  dialog->SetPosition(poMainFormCenter);
+  dialog->SetClientWidth(297);
+  dialog->SetClientHeight(137);
+  auto framedAtItsClient = [&] {
+    unsigned long w = 0;
+    x11peer::Area a;
+    return (w = wm_->Find(dialog->Caption())) != 0 && wm_->FrameAgrees(w) && wm_->WmState(w) == 1 &&
+           wm_->WindowArea(w, a) && a.width == 297 && a.height == 137 && dialog->ClientWidth() == 297 &&
+           dialog->ClientHeight() == 137;
+  };
+  dialog->Show();
+  ASSERT_TRUE(Until(framedAtItsClient)) << "first shown";
+  ASSERT_TRUE(Settled());
+  for (int again = 1; again <= 2; ++again) {
+    SCOPED_TRACE("shown again " + std::to_string(again));
+    server_->HoldManager();
+    dialog->Hide();
+    EXPECT_TRUE(Until([&] { return wm_->Find(dialog->Caption()) == 0; }));
+    dialog->Show();
+    // The manager stays busy for a while after the show, while the program's loop runs on (the dialog goes
+    // to the screen from there, once it has painted): whatever the program asks of it meanwhile waits.
+    Until([] { return false; }, 300);
+    server_->ReleaseManager();
+    EXPECT_TRUE(Until(framedAtItsClient)) << "the dialog did not come back under " << GetParam();
+    EXPECT_TRUE(Settled());
+  }
+  dialog->Hide();
+  EXPECT_TRUE(Until([&] { return wm_->Find(dialog->Caption()) == 0; }));
+  dialog->Free();
+  Application->SetMainForm(savedMain);
+  main->Free();
+}
+
 // A restore asked right after a maximise, before the manager has told all of the maximise (a user's second
 // click on the button, or a double click on the title, on a busy machine): the form ends in the normal state
 // at its normal rectangle, never at the maximised size, and the normal rectangle the program keeps (and
