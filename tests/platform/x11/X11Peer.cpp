@@ -1097,6 +1097,14 @@ bool PrivateXServer::StartManager(const std::string& display, const std::string&
   if (!runs)
     error_ = manager + (wmPid_ > 0 ? " did not announce itself within " + std::to_string(kStartLimit.count()) + " s"
                                    : " ended before it announced itself");
+  // It has started once it answers: a manager that named its window may still be starting, and openbox
+  // drops what comes meanwhile, the map of a window shown then included (the window never shows).
+  if (runs) {
+    WmPeer peer(display.c_str());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+    runs = peer.Ok() && peer.Sync(static_cast<int>(std::max<long long>(left.count(), 1000)));
+    if (!runs) error_ = manager + " did not answer within " + std::to_string(kStartLimit.count()) + " s of its start";
+  }
   // The manager replaced has let go of the screen and ended (its helpers with it).
   int previous = old;
   if (runs && replace) Stop(previous);

@@ -1834,6 +1834,29 @@ TEST_P(X11ManagerShowTest, AFormShownMaximisedShowsItsMaximisedPictureFromTheSta
   form->Free();
 }
 
+// A form shown right after the manager started, while the manager is busy, comes framed at its size once
+// the manager gets to it: the manager the test starts has started (it answers) before the test goes on, for
+// one that is still starting drops what comes meanwhile (openbox: the map, and the window never shows).
+TEST_P(X11ManagerShowTest, AFormShownWhileTheNewlyStartedManagerIsBusyIsFramedAtItsSize) {
+  server_->HoldManager();
+  auto* form = New<TForm>(Application, 0);
+  form->SetCaption("Shown as the manager started");
+  form->SetBounds(60, 50, 640, 480);
+  form->Show();
+  // The manager stays busy for a while, while the program's loop runs on.
+  Until([] { return false; }, 300);
+  server_->ReleaseManager();
+  unsigned long w = 0;
+  x11peer::Area a;
+  EXPECT_TRUE(Until([&] {
+    return (w = wm_->Find(form->Caption())) != 0 && wm_->FrameAgrees(w) && wm_->WindowArea(w, a) &&
+           form->ClientWidth() == a.width && form->ClientHeight() == a.height;
+  })) << (w ? "framed at another size: shown " + std::to_string(a.width) + "x" + std::to_string(a.height)
+            : std::string("never shown"));
+  EXPECT_TRUE(Settled());
+  form->Free();
+}
+
 // A dialog hidden and shown again at once while the manager is busy (it has not yet handled the hide when
 // the show comes) comes back, framed at its client: the manager is let go of the window before it is asked
 // to map it again.
