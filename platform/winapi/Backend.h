@@ -60,12 +60,14 @@ public:
     (void)text;
     return ForeignClipboard::kStands;
   }
-  // The last input devices' time (that of the input's deviceTime) of input made while the top-level window
-  // was still on the screen, before it was last hidden; 0 when not known. Input made at or before it goes
-  // with the window (a device time of the hide's own millisecond that came after the hide is later). Once
-  // it returns, the native events sent before that time are at hand for ProcessEvents.
-  virtual uint32_t HiddenAt(HWND hwnd) {
+  // The input devices' time (that of the input's deviceTime) at which the top-level window was last hidden;
+  // 0 when not known. Input made before it was made while the window was still on the screen, input made
+  // after it once it had gone; of that time itself, the input queued up to `lastInputBefore` (an
+  // InputEvent's seq) came before the hide. Once it returns, the native events sent before the hide are
+  // at hand for ProcessEvents.
+  virtual uint32_t HiddenAt(HWND hwnd, uint64_t* lastInputBefore) {
     (void)hwnd;
+    *lastInputBefore = 0;
     return 0;
   }
 

@@ -205,6 +205,8 @@ void InjectChar(uint32_t codePoint);
 // reaches the program late (an X server replays it only once the window manager let go of the pointer,
 // while the keys typed after it came at once) takes its place before the queued keys made after it.
 void SetInputDeviceTime(uint32_t time);
+// The seq of the input queued last (0: none yet); what is queued later has a greater one.
+uint64_t LastInputQueued();
 void ResetInput();
 BYTE* AsyncKeyState();
 

@@ -530,6 +530,8 @@ void InjectChar(uint32_t cp) {
 
 void SetInputDeviceTime(uint32_t time) { gWm.inputDeviceTime = time; }
 
+uint64_t LastInputQueued() { return gWm.inputSeq; }
+
 void ResetInput() {
   gWm.input.clear();
   gWm.inputDeviceTime = 0;
@@ -560,11 +562,15 @@ UINT winapi::DiscardInputMadeBeforeHidden(HWND hwnd) {
   if (!gWm.desktop || CurrentThread() != gWm.desktop->thread) return 0;
   // The window system's time of the hiding first: what it sent before that answer is then all here, and
   // is queued with the rest.
-  const uint32_t hiddenAt = hwnd && gWm.backend ? gWm.backend->HiddenAt(hwnd) : 0;
+  uint64_t lastBefore = 0;
+  const uint32_t hiddenAt = hwnd && gWm.backend ? gWm.backend->HiddenAt(hwnd, &lastBefore) : 0;
   if (gWm.backend) gWm.backend->ProcessEvents();
-  // Device times wrap around: "before" is what lies less than half their range behind.
-  auto madeBefore = [hiddenAt](const InputEvent& e) {
-    return hiddenAt == 0 || e.deviceTime == 0 || static_cast<int32_t>(e.deviceTime - hiddenAt) <= 0;
+  // Device times wrap around: "before" is what lies less than half their range behind. Of the hide's own
+  // time, what was queued before the window system told of the hide.
+  auto madeBefore = [hiddenAt, lastBefore](const InputEvent& e) {
+    if (hiddenAt == 0 || e.deviceTime == 0) return true;
+    const auto d = static_cast<int32_t>(e.deviceTime - hiddenAt);
+    return d < 0 || (d == 0 && e.seq <= lastBefore);
   };
   UINT taken = 0;
   for (auto it = gWm.input.begin(); it != gWm.input.end();) {

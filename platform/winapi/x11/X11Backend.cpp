@@ -124,9 +124,10 @@ struct Native {
   bool syncWanted = false, syncConfigured = false;
   int64_t syncValue = 0;
   std::chrono::steady_clock::time_point syncSince{};
-  // The last input time the program takes as made while the window was on the screen, from the server's
-  // time just after it was last unmapped (CurrentTime: never); see TakeHiddenStamp.
+  // The server's time just after the window was last unmapped (CurrentTime: never), and the seq of the
+  // last input of that millisecond taken as made while the window was on the screen; see TakeHiddenStamp.
   Time hiddenAt = CurrentTime;
+  uint64_t hiddenInputBefore = 0;
   bool viewable = false;     // the server said so
   bool overrideRedirect = false;
   bool reparented = false;   // a window manager put it into a frame of its own
@@ -476,7 +477,7 @@ public:
   void WaitEvents(DWORD timeoutMs) override;
   void Wake() override;
   void TopLevelChanged(HWND hwnd) override;
-  uint32_t HiddenAt(HWND hwnd) override;
+  uint32_t HiddenAt(HWND hwnd, uint64_t* lastInputBefore) override;
   void TopLevelPainted(HWND hwnd, const RECT& rect) override;
   NativeFrame FrameOf(HWND hwnd, DWORD style, DWORD exStyle) override;
   void IconChanged(HWND hwnd) override;
@@ -620,7 +621,9 @@ private:
   // The server's time now (a property changed on our own window tells it), for a request made for the user
   // whose own time is not known; CurrentTime when the server does not answer in time.
   Time ServerTime();
-  void TakeHiddenStamp(Time time, Time inputBefore);
+  // `inOrder`: taken in with the events, every event sent before it handled; else taken out of the queue
+  // ahead of them, `inputBefore` the time of the last input before it in the stream.
+  void TakeHiddenStamp(Time time, bool inOrder, Time inputBefore);
   // Waits (a bounded time) until the server exposed the window (it is on the screen), leaving every event
   // queued.
   bool AwaitExposed(::Window xw, int ms);
@@ -1332,7 +1335,7 @@ void X11Backend::Handle(XEvent& ev) {
     return;
   }
   if (ev.type == PropertyNotify && ev.xproperty.window == hidden_ && ev.xproperty.atom == aHiddenAt_) {
-    TakeHiddenStamp(ev.xproperty.time, lastTime_);
+    TakeHiddenStamp(ev.xproperty.time, true, lastTime_);
     return;
   }
   if (ev.type == PropertyNotify && ev.xproperty.atom == aFrameExtents_ && lateProbes_.count(ev.xproperty.window)) {
@@ -2476,32 +2479,46 @@ bool X11Backend::AwaitProperty(::Window xw, Atom atom, int ms, Time* when, Time*
   }
 }
 
-// The server stamps times in milliseconds: a key typed in the millisecond of the hide may have come before
-// it or after it. The stream of events tells: when the last input event before the stamp is of an earlier
-// millisecond, whatever bears the stamp's millisecond came after the hide, and stays for the window the
-// keyboard went to. (Input of that millisecond on both sides of the hide all goes as made before.)
-void X11Backend::TakeHiddenStamp(Time time, Time inputBefore) {
+// The server stamps times in milliseconds: the keys typed just before the hide, the hide and the keys
+// typed once another window had the keyboard may all bear one. The stream of events tells them apart: the
+// server sends the stamp after every input it handled before the hide and before any it handles after.
+// Taken in with the events, the input queued until then is what came before the hide. Taken out of the
+// queue ahead of the events before it (or with keys still held back for a click to come), the
+// millisecond goes by the last input before the stamp: of an earlier one, whatever bears the stamp's
+// came after the hide; of the stamp's own, all of it goes as made before.
+void X11Backend::TakeHiddenStamp(Time time, bool inOrder, Time inputBefore) {
   if (hideStamps_.empty()) return;
   const HWND h = hideStamps_.front();
   hideStamps_.pop_front();
-  Time last = time;
-  if (inputBefore != time) {
-    last = (time - 1) & 0xFFFFFFFF;  // the server's times wrap around at 32 bits
-    if (last == CurrentTime) last = 0xFFFFFFFF;  // (0 would say the hide has no time)
-  }
-  if (auto it = natives_.find(h); it != natives_.end()) it->second.hiddenAt = last;
+  auto it = natives_.find(h);
+  if (it == natives_.end()) return;
+  it->second.hiddenAt = time == CurrentTime ? 0xFFFFFFFF : time;  // (0 would say the hide has no time)
+  if (inOrder && heldKeys_.empty())
+    it->second.hiddenInputBefore = wd::LastInputQueued();
+  else
+    it->second.hiddenInputBefore = inputBefore == time ? UINT64_MAX : 0;
 }
 
-uint32_t X11Backend::HiddenAt(HWND h) {
+uint32_t X11Backend::HiddenAt(HWND h, uint64_t* lastInputBefore) {
+  *lastInputBefore = 0;
   if (!dpy_ || !OnGuiThread()) return 0;
-  // The server's answers to the hides asked before are taken in, up to this window's last.
+  // The server's answers to the hides asked before are taken in, up to this window's last. They answer our
+  // own requests: a round trip brings them, and every event sent before them, whatever the server's load.
+  if (!gDisplayLost && std::find(hideStamps_.begin(), hideStamps_.end(), h) != hideStamps_.end()) {
+    XSync(dpy_, False);
+    ProcessEvents();  // in their order (not while the events are being handled already)
+  }
   while (!gDisplayLost && std::find(hideStamps_.begin(), hideStamps_.end(), h) != hideStamps_.end()) {
     Time when = CurrentTime, inputBefore = CurrentTime;
-    if (!AwaitProperty(hidden_, aHiddenAt_, 1000, &when, &inputBefore)) return 0;
-    TakeHiddenStamp(when, inputBefore);
+    if (!AwaitProperty(hidden_, aHiddenAt_, 0, &when, &inputBefore)) return 0;
+    TakeHiddenStamp(when, false, inputBefore);
   }
   auto it = natives_.find(h);
-  return it == natives_.end() ? 0 : static_cast<uint32_t>(it->second.hiddenAt);
+  if (it == natives_.end() || it->second.hiddenAt == CurrentTime ||
+      std::find(hideStamps_.begin(), hideStamps_.end(), h) != hideStamps_.end())
+    return 0;
+  *lastInputBefore = it->second.hiddenInputBefore;
+  return static_cast<uint32_t>(it->second.hiddenAt);
 }
 
 Time X11Backend::ServerTime() {

@@ -523,8 +523,9 @@ TEST_F(X11Test, AKeyLetGoWhileAnotherWindowHadTheKeyboardIsUpWhenTheKeyboardCome
   DestroyWindow(h);
 }
 
-// A dialog hidden with keys queued on both sides of its hide, in the hide's own millisecond on one side
-// (the server counts milliseconds: a busy one stamps the hide and a key typed next alike). What the stream
+// A dialog hidden with keys queued on both sides of its hide, in the hide's own millisecond on one side or
+// on both (the server counts milliseconds: it stamps the key typed last for the dialog, the hide and the
+// key typed next for the window under it alike when they come quickly enough). What the stream
 // of events puts before the hide goes with the dialog, what it puts after stays for the window under it,
 // whether the program took the server's time of the hide in with its events or only at the take. Another
 // client sends the keys and the time of the hide as the server would, with the times chosen.
@@ -581,6 +582,8 @@ TEST_F(X11Test, KeysOfTheHidesOwnMillisecondGoByWhereTheServerPutThemBeforeOrAft
       {"a key of the hide's millisecond after it, taken in by the loop", -1, 0, true},
       {"a key of the hide's millisecond before it, taken at the take", 0, 1, false},
       {"a key of the hide's millisecond after it, taken at the take", -1, 0, false},
+      {"keys of the hide's millisecond on both sides of it, taken in by the loop", 0, 0, true},
+      {"keys of the hide's millisecond on both sides of it, taken at the take", 0, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
