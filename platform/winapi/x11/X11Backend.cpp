@@ -1995,12 +1995,15 @@ bool X11Backend::LateRestoreGeometry(Native& n, wd::Window* w, const RECT& repor
 
 // The window was measured with a frame of its own making when another manager took over (the new one had
 // not answered yet): now that the manager reported the window's frame in the normal state, the window shows
-// the client it showed before the change again, within the least size the manager is told.
+// the client it showed before the change again, within the least size the manager is told. A window off the
+// screen takes it as soon as the frame of its kind is told: that is the frame it shows with, and its
+// rectangle, measured with the frame of the program's making, would otherwise give it a client that much
+// larger or smaller when it comes back (a dialog closed before the change and opened again after it).
 void X11Backend::KeepClient(HWND h, bool kindTold) {
   auto it = natives_.find(h);
   wd::Window* w = wd::FindWindowObj(h);
   if (it == natives_.end() || !w || !it->second.keepClient ||
-      (!kindTold && (!it->second.extKnown || it->second.extMaximized)) || !it->second.mapped)
+      (!kindTold && (!it->second.extKnown || it->second.extMaximized)) || (!it->second.mapped && !kindTold))
     return;
   Native& n = it->second;
   if (w->style & (WS_MAXIMIZE | WS_MINIMIZE)) return;

@@ -3060,6 +3060,68 @@ TEST_P(X11ManagersInTurnTest, AFormMaximisedUnderOneManagerComesBackAtItsOwnClie
   winapi::UninstallX11Backend();
 }
 
+// A form hidden while one manager leaves and the next takes over, which may answer the program's questions
+// about frames late: the form keeps its client, around the new manager's frame, before it is shown again
+// (a dialog closed and opened again), and its X window shows that client from the first.
+TEST_P(X11ManagersInTurnTest, AFormHiddenWhileTheManagerChangesComesBackAtItsOwnClient) {
+  x11peer::PrivateXServer server(1280, 800, std::string());
+  if (server.Display().empty()) {
+    if (!x11peer::PrivateXServer::Installed("")) GTEST_SKIP() << "Xvfb is not installed";
+    FAIL() << "no Xvfb of the test's own: " << server.Error();
+  }
+  const int thin[4] = {1, 20, 1, 5}, bordered[4] = {5, 29, 5, 5};
+  auto first = std::make_unique<x11peer::ScriptedManager>(server.Display().c_str(), thin, thin);
+  ASSERT_TRUE(first->Ok());
+  x11peer::WmPeer wm(server.Display().c_str());
+  ASSERT_TRUE(wm.Ok());
+  ASSERT_TRUE(winapi::InstallX11Backend(server.Display().c_str()));
+  units_test::StartCaseUnits();
+  auto settled = [&] { return wm.Sync() && x11steps::PumpUntil(winapi::X11BackendSettled, 20000); };
+  auto* form = New<TForm>(Application);
+  form->SetCaption("Hidden in turn");
+  form->SetBounds(60, 50, 400, 300);
+  form->SetClientWidth(300);
+  form->SetClientHeight(200);
+  form->Show();
+  unsigned long w = 0;
+  ASSERT_TRUE(x11steps::PumpUntil([&] {
+    int l = 0, t = 0, r = 0, b = 0;
+    return (w = wm.Find("Hidden in turn")) != 0 && wm.FrameExtents(w, l, t, r, b) && t == 20 && wm.FrameAgrees(w) &&
+           form->ClientWidth() == 300 && form->ClientHeight() == 200;
+  }, 20000)) << "client " << form->ClientWidth() << "x" << form->ClientHeight();
+  ASSERT_TRUE(settled());
+  form->Hide();
+  ASSERT_TRUE(settled());
+
+  first.reset();
+  ASSERT_TRUE(x11steps::PumpUntil(winapi::X11BackendSettled, 20000));
+  x11peer::ScriptedManager second(server.Display().c_str(), bordered, bordered, GetParam());
+  ASSERT_TRUE(second.Ok());
+  // Off the screen, the form takes the new manager's frame around its client once the manager told it.
+  EXPECT_TRUE(x11steps::PumpUntil([&] {
+    return form->Width() == 310 && form->Height() == 234 && form->ClientWidth() == 300 && form->ClientHeight() == 200;
+  }, 20000)) << "hidden: " << form->Width() << "x" << form->Height() << ", client " << form->ClientWidth() << "x"
+             << form->ClientHeight();
+  ASSERT_TRUE(settled());
+  form->Show();
+  x11peer::Area shown;
+  ASSERT_TRUE(x11steps::PumpUntil([&] {
+    int l = 0, t = 0, r = 0, b = 0;
+    return wm.FrameExtents(w, l, t, r, b) && t == 29 && wm.FrameAgrees(w) && wm.WindowArea(w, shown);
+  }, 20000));
+  EXPECT_EQ(shown.width, 300);
+  EXPECT_EQ(shown.height, 200);
+  ASSERT_TRUE(settled());
+  ASSERT_TRUE(wm.WindowArea(w, shown));
+  EXPECT_EQ(shown.width, 300);
+  EXPECT_EQ(shown.height, 200);
+  EXPECT_EQ(form->ClientWidth(), 300);
+  EXPECT_EQ(form->ClientHeight(), 200);
+  form->Free();
+  units_test::FinishCaseUnits();
+  winapi::UninstallX11Backend();
+}
+
 INSTANTIATE_TEST_SUITE_P(FrameAnswers, X11ManagersInTurnTest, ::testing::Values(0, 3000));
 
 namespace {
