@@ -12,7 +12,7 @@
 #   -b FOLDER   the build folder (default build/test); it is built first unless -B is given
 #   -B          do not build
 #   -j JOBS     tests run at once (default 2)
-#   -o FOLDER   where the logs of failed rounds are kept (default: a new folder under /tmp)
+#   -o FOLDER   where the logs and pictures of failed rounds are kept (default: a new folder under /tmp)
 #   -t SECONDS  a test's time limit (default 600)
 # The script's own options come first. The selection is handed to ctest as it is (-L label, -R regex, -E regex...); none: every test.
 # Each test is named as CTest names it; a failed case of a suite registered as one CTest test is named
@@ -120,9 +120,12 @@ green=0
 for round in $(seq 1 "$rounds"); do
   log="$logs/round-$round.log"
   junit="$logs/round-$round.xml"
+  # The pictures the tests save (a failure's screen among them) go with the round's log.
+  pictures="$logs/round-$round-pictures"
+  mkdir -p "$pictures"
   start=$SECONDS
   status=0
-  (cd "$build" && taskset -c "$cpus" ctest --output-on-failure -j "$jobs" --timeout "$limit" \
+  (cd "$build" && VORN_ARTIFACT_DIR="$pictures" taskset -c "$cpus" ctest --output-on-failure -j "$jobs" --timeout "$limit" \
     --output-junit "$junit" "${selection[@]}") >"$log" 2>&1 || status=$?
   # The CTest tests that failed (a crash or a time-out says no more than this), and the gtest cases that
   # failed inside them.
@@ -133,7 +136,7 @@ for round in $(seq 1 "$rounds"); do
   total="$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2/p' "$log" | tail -n1)"
   if [ "$status" -eq 0 ] && [ "${#failed[@]}" -eq 0 ]; then
     green=$((green + 1))
-    rm -f "$log" "$junit"
+    rm -rf "$log" "$junit" "$pictures"
     echo "round $round: ${total:-?} tests passed in $((SECONDS - start)) s" >&2
     continue
   fi

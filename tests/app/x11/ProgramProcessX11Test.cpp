@@ -38,6 +38,7 @@
 #include "X11Peer.h"
 #include "app/VORN.h"
 #include "app/fileNames.h"
+#include "app/madeFiles.h"
 #include "dbaccess/pZAZServices.h"
 #include "rtl/Files.h"
 #include "rtl/ScopeExit.h"
@@ -261,8 +262,8 @@ protected:
   }
 
   // Starts the program (`whileStarting` runs right after) and answers the login with Enter (the first
-  // password is empty); true once the main window is alone on the screen.
-  bool StartAndLogIn(const std::function<void()>& whileStarting = nullptr) {
+  // password is empty); true once the login is gone.
+  bool StartAndAcceptTheLogin(const std::function<void()>& whileStarting = nullptr) {
     Start(Display.c_str());
     if (HasFatalFailure()) return false;
     if (whileStarting) whileStarting();
@@ -271,19 +272,24 @@ protected:
     // main window is built by then (its window is listed), and the dialog takes the key: one Enter, never a
     // second (which would reach the main window).
     bool pressed = false;
-    if (!WaitUntil("the login accepted", [&] {
-          unsigned long login = 0;
-          for (const desktop::TopWindow& w : Windows())
-            if (w.Title == LoginTitle) login = w.Id;
-          if (!login) return true;
-          if (!pressed && desktop_->Focused() == login) {
-            peer_->Key(XkReturn, true);
-            peer_->Key(XkReturn, false);
-            pressed = true;
-          }
-          return false;
-        }))
+    return WaitUntil("the login accepted", [&] {
+      unsigned long login = 0;
+      for (const desktop::TopWindow& w : Windows())
+        if (w.Title == LoginTitle) login = w.Id;
+      if (!login) return true;
+      if (!pressed && desktop_->Focused() == login) {
+        peer_->Key(XkReturn, true);
+        peer_->Key(XkReturn, false);
+        pressed = true;
+      }
       return false;
+    });
+  }
+
+  // Starts the program and logs in (StartAndAcceptTheLogin); true once the main window is alone on the
+  // screen.
+  bool StartAndLogIn(const std::function<void()>& whileStarting = nullptr) {
+    if (!StartAndAcceptTheLogin(whileStarting)) return false;
     // Nothing else came up, and the main window is there: it is alone and has the keyboard (a message would
     // be a window of its own, and would hold the keyboard; a login the manager has not let go of yet is
     // still listed, and still has it).
@@ -379,6 +385,20 @@ protected:
 
   // The window state the program stored ("" when none).
   std::string Settings() { return FileBytes(Root.File("registry/HKEY_CURRENT_USER.reg")); }
+  // Whether the program's record of the files it makes holds path as made: the file under path is the one
+  // the record names. False while the record is being replaced (it cannot be read then) or lacks it.
+  bool RecordedAsMade(const std::string& path) {
+    std::vector<TMadeFile> files;
+    try {
+      files = DecodeMadeFiles(FileBytes(Root.File("home/.local/state/vorn/made-files")));
+    } catch (const Exception&) {
+      return false;
+    }
+    const TMadeFile* entry = FindMadeFile(files, path);
+    struct stat st {};
+    return entry && entry->Made() && ::lstat(path.c_str(), &st) == 0 &&
+           entry->Identity == TFileIdentity{st.st_dev, st.st_ino};
+  }
 
   scratch::Folder Root{"vorn-process"};
   std::string Display, ProgramFolder, LockFolder, Executable, Suppressions, Log;
@@ -901,23 +921,7 @@ void ProgramProcess::ExpectWhatWasBackedUpRecorded(const std::string& backups) {
 }
 
 bool ProgramProcess::StartAndAnswer(int count, std::vector<std::string>* titles) {
-  Start(Display.c_str());
-  if (HasFatalFailure()) return false;
-  if (!WaitUntil("the login dialog", [&] { return Shown(LoginTitle) && MainWindow() != 0; })) return false;
-  bool pressed = false;
-  if (!WaitUntil("the login accepted", [&] {
-        unsigned long login = 0;
-        for (const desktop::TopWindow& w : Windows())
-          if (w.Title == LoginTitle) login = w.Id;
-        if (!login) return true;
-        if (!pressed && desktop_->Focused() == login) {
-          peer_->Key(XkReturn, true);
-          peer_->Key(XkReturn, false);
-          pressed = true;
-        }
-        return false;
-      }))
-    return false;
+  if (!StartAndAcceptTheLogin()) return false;
   auto tap = [&](unsigned long key) {
     peer_->Key(key, true);
     peer_->Key(key, false);
@@ -1028,12 +1032,13 @@ TEST_F(ProgramProcess, KilledMidBackupAndMidRestoreThroughFoldersOutsideUtf8ItLe
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
   };
-  // The backup's file above the root, well under way, under its name in the dated folder as well.
+  // The backup's file above the root, well under way, under its name in the dated folder as well, which
+  // the program's record holds as made (the program took in that the server made it).
   auto backupWriting = [&] {
     for (const std::string& name : HiddenNamesIn(arcAbove))
       if (SizeOf(arcAbove + "/" + name) >= 1024 * 1024) {
         for (const std::string& f : TemporaryFilesUnder(arc))
-          if (f.size() > 9 && f.compare(f.size() - 9, 9, ".gbk.part") == 0) return true;
+          if (f.size() > 9 && f.compare(f.size() - 9, 9, ".gbk.part") == 0 && RecordedAsMade(f)) return true;
       }
     return false;
   };
@@ -1072,12 +1077,13 @@ TEST_F(ProgramProcess, KilledMidBackupAndMidRestoreThroughFoldersOutsideUtf8ItLe
   ASSERT_TRUE(ShowPage(XkF6, kRestoreX, kRestoreFromBottom, "x11-process-outside-utf8-restore-page.png"));
   ClickAtTop(kFirstBackupFileCheckX, kFirstBackupFileCheckY);
   ClickAt(kRestoreX, kRestoreFromBottom);
-  // Killed once the server said it created the file above (the file has the restore's own name beside the
-  // database then too) and while it still writes it.
+  // Killed once the server said it created the file above, and the program took it in (the file has the
+  // restore's own name beside the database, which the program's record holds as made), while the server
+  // still writes it. A program killed before it took it in knows less of the files, and asks.
   ASSERT_TRUE(WaitUntil("the restored database written above its folder", [&] {
     for (const std::string& name : HiddenNamesIn(dbsAbove))
       if (name.size() > 10 && name.compare(name.size() - 10, 10, ".restoring") == 0 &&
-          SizeOf(dbsAbove + "/" + name) >= 1024 * 1024 && SizeOf(db + ".restoring") >= 0)
+          SizeOf(dbsAbove + "/" + name) >= 1024 * 1024 && RecordedAsMade(db + ".restoring"))
         return true;
     return false;
   })) << FileBytes(Log) << FilesUnder(dbsAbove);
