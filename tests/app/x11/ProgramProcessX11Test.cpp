@@ -326,6 +326,10 @@ protected:
   // it, it is painted while the main window is not there yet.
   void ExpectLoginPaintedBeforeTheMainWindow(x11peer::WmPeer& manager) {
     bool mainFirst = false;
+    // The last look at the login, and what was seen of it: a failure shows it.
+    std::vector<uint32_t> last;
+    x11peer::Area lastArea;
+    std::string seen = "no window with the login's title";
     EXPECT_TRUE(WaitUntil("the login painted", [&] {
       if (MainWindow() != 0) {
         mainFirst = true;
@@ -333,9 +337,19 @@ protected:
       }
       const unsigned long login = manager.Find(LoginTitle);
       x11peer::Area a;
-      if (!login || manager.WmState(login) != 1 || !manager.WindowArea(login, a) || a.width < 40 || a.height < 40)
+      if (!login) return false;
+      if (manager.WmState(login) != 1) {
+        seen = "the login not in the normal state yet";
         return false;
+      }
+      if (!manager.WindowArea(login, a) || a.width < 40 || a.height < 40) {
+        seen = "the login without its area";
+        return false;
+      }
       const std::vector<uint32_t> px = peer_->Grab(a.x, a.y, a.width, a.height);
+      last = px;
+      lastArea = a;
+      seen = "the login on the screen with one colour nearly everywhere";
       // Its controls drawn: a good part of it is not the colour of its background.
       std::map<uint32_t, size_t> colours;
       size_t most = 0;
@@ -344,7 +358,10 @@ protected:
       x11peer::SavePng(ArtifactPath("x11-process-login-first-paint.png"), px, a.width, a.height);
       return true;
     }, 60));
-    EXPECT_FALSE(mainFirst) << "the main window was built while the login showed nothing but its background";
+    if (mainFirst && !last.empty())
+      x11peer::SavePng(ArtifactPath("x11-process-login-before-main.png"), last, lastArea.width, lastArea.height);
+    EXPECT_FALSE(mainFirst) << "the main window was built while the login showed nothing but its background; last seen: "
+                            << seen << (last.empty() ? "" : " (x11-process-login-before-main.png)");
   }
 
   bool StartABackupOfFourDatabases(const std::string& backups);
