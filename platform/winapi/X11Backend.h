@@ -43,5 +43,8 @@ unsigned long X11PicturesGivenUp();
 // Called (on the GUI thread) each time a window the manager maximised or restored starts to wait for the
 // manager's geometry of that step, which did not come with its state; null: nothing is called.
 void SetX11GeometryWaitObserver(void (*observer)(HWND window));
+// Called (on the GUI thread) as the backend, the program quiet for a while, starts to make the memory of a
+// first maximise (a round trip with the server); null: nothing is called. Tests send input then.
+void SetX11QuietPreparationObserver(void (*observer)());
 
 }  // namespace winapi

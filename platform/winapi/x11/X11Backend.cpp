@@ -72,6 +72,7 @@ int IgnoreXError(Display*, XErrorEvent* e) {
 void (*gPresentObserver)(HWND, const RECT&) = nullptr;
 unsigned long gPicturesGivenUp = 0;
 void (*gGeometryWaitObserver)(HWND) = nullptr;
+void (*gQuietPreparationObserver)() = nullptr;
 
 bool gDisplayLost = false;
 bool gDisplayLostTold = false;
@@ -1163,6 +1164,10 @@ void X11Backend::WaitEvents(DWORD timeoutMs) {
   }
   int timeout = timeoutMs == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF));
   if (!heldKeys_.empty() && (timeout < 0 || timeout > 50)) timeout = 50;  // to look at the pointer again
+  // A round trip since the look above (the preparation's) read what the server sent meanwhile into
+  // Xlib's queue, where the connection's socket no longer shows it: a key typed then would wait there for
+  // the next event of any kind, for good when none comes.
+  if (!gDisplayLost && XEventsQueued(dpy_, QueuedAlready) > 0) return;
   // A lost connection has nothing more to say: only the wakes of other threads and the timeout count.
   if (gDisplayLost)
     poll(fds + 1, pipe_[0] >= 0 ? 1 : 0, timeout);
@@ -1192,6 +1197,7 @@ void X11Backend::PrepareWhenQuiet(DWORD& timeoutMs) {
     timeoutMs = std::min<DWORD>(timeoutMs, static_cast<DWORD>(left.count()) + 1);
     return;
   }
+  if (gQuietPreparationObserver) gQuietPreparationObserver();
   for (auto& [h, n] : natives_) {
     if (!n.maximiseDue || !n.mapped) continue;
     n.maximiseDue = false;
@@ -4471,6 +4477,7 @@ unsigned SetX11DropStallTimeout(unsigned ms) { return gDropStallMs.exchange(ms);
 void SetX11PresentObserver(void (*observer)(HWND window, const RECT& part)) { gPresentObserver = observer; }
 unsigned long X11PicturesGivenUp() { return gPicturesGivenUp; }
 void SetX11GeometryWaitObserver(void (*observer)(HWND window)) { gGeometryWaitObserver = observer; }
+void SetX11QuietPreparationObserver(void (*observer)()) { gQuietPreparationObserver = observer; }
 
 bool InstallX11Backend(const char* display, bool sharedMemory) {
   if (gX11) UninstallX11Backend();

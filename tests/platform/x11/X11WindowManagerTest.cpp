@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -28,6 +29,7 @@
 #include "forms/ExtCtrls.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
+#include "rtl/ScopeExit.h"
 #include "winapi/X11Backend.h"
 
 namespace {
@@ -984,6 +986,83 @@ TEST_F(X11WindowManagerTest, TheMemoryOfAFirstMaximiseIsMadeAfterTheStartNotOnIt
   if (kResidentMemoryTells) {
     EXPECT_LT(maximised - quiet, screen / 2) << "the maximise made " << (maximised - quiet) / 1024 << " KB more";
   }
+  form->Free();
+}
+
+namespace {
+
+// The peer that types as the backend starts the memory of a first maximise (see the test below).
+x11peer::Peer* gTypingPeer = nullptr;
+std::atomic<int> gPreparations{0};
+void TypeAsThePreparationStarts() {
+  if (gPreparations++ != 0 || !gTypingPeer) return;
+  gTypingPeer->Key(0xFFC3, true);  // F6
+  gTypingPeer->Key(0xFFC3, false);
+  gTypingPeer->Sync();  // the server has sent the key before it answers the preparation's round trip
+}
+
+}  // namespace
+
+// A key typed while the program, quiet after its start, makes the memory of a first maximise (a round
+// trip that reads the key in with its answer) reaches the window at once, not only once something else
+// wakes the loop: nothing else comes here, the window having no caret nor timer, until a thread wakes the
+// loop five seconds later.
+TEST_F(X11WindowManagerTest, AKeyTypedAsTheMemoryOfAMaximiseIsMadeReachesTheWindowAtOnce) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetCaption("Quiet then typed");
+  form->SetBounds(200, 150, 420, 300);
+  auto* button = New<TButton>(form);
+  button->SetBounds(20, 20, 120, 30);
+  button->SetParent(form);
+  form->SetKeyPreview(true);
+  std::atomic<bool> woken{false};
+  bool keyBeforeTheWake = false, keySeen = false;
+  form->OnKeyDown = TKeyEvent([&](TObject*, uint16_t& key, TShiftState) {
+    if (key != VK_F6 || keySeen) return;
+    keySeen = true;
+    keyBeforeTheWake = !woken;
+  });
+  form->Show();
+  button->SetFocus();
+  ASSERT_NE(Framed(form), 0u);
+  ASSERT_TRUE(Settled());
+  x11peer::Peer keys(server_->Display().c_str());
+  ASSERT_TRUE(keys.Ok());
+  gPreparations = 0;
+  gTypingPeer = &keys;
+  winapi::SetX11QuietPreparationObserver(&TypeAsThePreparationStarts);
+  ScopeExit unobserve([] {
+    winapi::SetX11QuietPreparationObserver(nullptr);
+    gTypingPeer = nullptr;
+  });
+  // The wake: a message posted five seconds after the key was typed (or once the key came).
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  const HWND target = form->Handle();
+  std::thread waker([&] {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::unique_lock<std::mutex> lock(m);
+    while (gPreparations == 0 && std::chrono::steady_clock::now() < giveUp)
+      if (cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return done; })) return;
+    if (cv.wait_for(lock, std::chrono::seconds(5), [&] { return done; })) return;
+    woken = true;
+    PostMessage(target, WM_NULL, 0, 0);
+  });
+  ScopeExit joinWaker([&] {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      done = true;
+    }
+    cv.notify_all();
+    waker.join();
+  });
+  // The loop as a program runs it, with nothing to wake it but what comes.
+  while (!keySeen && !woken) Application->HandleMessage();
+  if (!keySeen) Until([&] { return keySeen; }, 2000);
+  EXPECT_GE(gPreparations.load(), 1) << "the memory of a maximise was never made";
+  EXPECT_TRUE(keySeen) << "the key never reached the window";
+  EXPECT_TRUE(keyBeforeTheWake) << "the key waited in the program until another message woke its loop";
   form->Free();
 }
 
