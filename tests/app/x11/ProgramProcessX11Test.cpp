@@ -12,11 +12,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -325,6 +327,11 @@ protected:
   // it (a long while in which the program's loop does not run): grabbed from the moment the manager shows
   // it, it is painted while the main window is not there yet.
   void ExpectLoginPaintedBeforeTheMainWindow(x11peer::WmPeer& manager) {
+    // The program's thread of windows runs at a lower priority than this test, which looks at the screen
+    // from outside: in the test's small setup the main window is built within a tenth of a second, and on a
+    // busy machine a look every 50 ms would miss the login between its first picture and the main window.
+    // The order of the two is the program's own whatever its speed.
+    EXPECT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(pid_), 5), 0) << std::strerror(errno);
     bool mainFirst = false;
     // The last look at the login, and what was seen of it: a failure shows it.
     std::vector<uint32_t> last;
