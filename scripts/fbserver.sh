@@ -15,8 +15,13 @@ start)
   root="$(mktemp -d)"
   pass="vorn-test-$$"
   # Servers started at the same moment (several test runs on one machine) would pick the same free port;
-  # the choice is made under a machine-wide lock, held until this server answers on its port.
-  exec 9>"${TMPDIR:-/tmp}/vorn-fbserver-start.lock"
+  # the choice is made under a machine-wide lock, held until this server answers on its port. The lock is
+  # in /tmp whatever TMPDIR says (runs with temp folders of their own share the machine's ports), readable
+  # and writable by every user, and taken through a descriptor opened for reading, which a lock file
+  # another user made still allows.
+  lock=/tmp/vorn-fbserver-start.lock
+  (umask 0 && : >>"$lock") 2>/dev/null || true
+  exec 9<"$lock"
   flock 9
   port=3050
   if ! port_free "$port"; then
