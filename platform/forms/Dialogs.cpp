@@ -569,23 +569,31 @@ TDlgButton* NewButton(TWinControl* parent, const String& caption, int id, int x,
   return b;
 }
 
-// Splits "a.txt" "b.txt" (the multi-selection form of the name edit); a plain text is one name.
-std::vector<String> SplitNames(const String& text) {
+// The text of "Имя файла:" read as a list of quoted names ("a.txt" "b.txt", what the dialog writes there for
+// several chosen files): the names, or nothing when the text is not such a list. Blanks may stand before,
+// between and after the names; anything else outside the quotes (or an empty pair of quotes) makes the text
+// no list but a name: "quoted".txt, q"uote.txt.
+std::vector<String> QuotedNames(const String& text) {
   std::vector<String> out;
-  if (text.find('"') == String::npos) {
-    String t = Trim(text);
-    if (!t.empty()) out.push_back(t);
-    return out;
-  }
-  size_t pos = 0;
-  while ((pos = text.find('"', pos)) != String::npos) {
-    size_t end = text.find('"', pos + 1);
-    if (end == String::npos) end = text.size();
-    String name = text.substr(pos + 1, end - pos - 1);
-    if (!name.empty()) out.push_back(name);
-    pos = end + 1;
+  size_t pos = text.find_first_not_of(' ');
+  while (pos != String::npos) {
+    if (text[pos] != '"') return {};
+    const size_t end = text.find('"', pos + 1);
+    if (end == String::npos || end == pos + 1) return {};
+    out.push_back(text.substr(pos + 1, end - pos - 1));
+    pos = text.find_first_not_of(' ', end + 1);
+    if (pos != String::npos && pos == end + 1) return {};  // no blank between two names
   }
   return out;
+}
+
+// The names of "Имя файла:": a list of quoted names is read as one; any other text is one name as it
+// stands (a file's name may begin or end with a blank, or hold a quote). A text of blanks names nothing.
+std::vector<String> SplitNames(const String& text) {
+  if (Trim(text).empty()) return {};
+  std::vector<String> listed = QuotedNames(text);
+  if (!listed.empty()) return listed;
+  return {text};
 }
 
 }  // namespace
@@ -728,9 +736,16 @@ private:
       FList->Send(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(FileNameText(f).c_str()));
   }
 
-  // The names typed in "Имя файла:" (or put there from the list), as the bytes they stand for.
+  // The names typed in "Имя файла:" (or put there from the list), as the bytes they stand for. What the list
+  // put there and is still there untouched is the chosen files' own names, whatever they hold; a typed text
+  // that names a file of the folder as a whole is that file, even when it also reads as a list of quoted
+  // names.
   std::vector<String> TypedNames() {
-    std::vector<String> names = SplitNames(FName->Text());
+    const String text = FName->Text();
+    if (!FPickedText.empty() && text == FPickedText) return FPicked;
+    const String whole = FileNameFromText(text);
+    if (!Trim(whole).empty() && FileExists(whole[0] == '/' ? whole : JoinPath(FFolder, whole))) return {whole};
+    std::vector<String> names = SplitNames(text);
     for (String& n : names) n = FileNameFromText(n);
     return names;
   }
@@ -754,13 +769,16 @@ private:
       names.push_back(ItemText(i));
     }
     if (names.empty()) return;
+    String text;
     if (names.size() == 1) {
-      FName->SetText(names[0]);
+      text = names[0];
     } else {
-      String text;
       for (const String& n : names) text += (text.empty() ? "\"" : " \"") + n + "\"";
-      FName->SetText(text);
     }
+    FPicked.clear();
+    for (const String& n : names) FPicked.push_back(FileNameFromText(n));
+    FPickedText = text;
+    FName->SetText(text);
     if (FDialog->OnSelectionChange) FDialog->OnSelectionChange(FDialog);
   }
 
@@ -876,6 +894,9 @@ private:
   std::unique_ptr<FolderTree> FTree;
   String FFolder;
   String FTypedMask;
+  // The files last chosen in the list and the text that put them in "Имя файла:".
+  std::vector<String> FPicked;
+  String FPickedText;
 };
 RTL_DEFINE_CLASS(TFileDialogForm)
 

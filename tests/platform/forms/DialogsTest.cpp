@@ -453,6 +453,71 @@ TEST_F(FileDialogsTest, NamesOutsideUtf8AndControlCharactersAreListedInTheOneSpe
   }
 }
 
+// A name that begins with a blank or holds a quote is the file's own, picked from the list, saved over or
+// typed as the list shows it; beside each lies the file a careless reading would name instead, which must
+// not be the one given back. Only a text that is a list of quoted names is read as several.
+TEST_F(FileDialogsTest, NamesWithALeadingBlankOrAQuoteGiveTheirOwnFile) {
+  const String odd[] = {" lead.txt", "\"quoted\".txt", "q\"uote.txt", "trail.txt ", "\"whole.txt\""};
+  for (const String& f : odd) std::ofstream(Dir + "/" + f) << "x";
+  for (const char* other : {"lead.txt", "quoted.txt", "uote.txt", "q", "trail.txt", "whole.txt"})
+    std::ofstream(Dir + "/" + other) << "other";
+  for (const String& f : odd) {
+    SCOPED_TRACE("[" + f + "]");
+    TOpenDialog* open = New<TOpenDialog>(Application);
+    open->SetInitialDir(Dir);
+    headless::WhenIdle([&] { EXPECT_TRUE(headless::ClickListBoxItem(Ctl(idDlgFileList), f.c_str())); });
+    headless::WhenIdle([] { headless::ClickButton(headless::ActiveWindow(), "Открыть"); });
+    EXPECT_TRUE(open->Execute());
+    EXPECT_EQ(open->FileName(), Dir + "/" + f);
+    open->Free();
+
+    TSaveDialog* save = New<TSaveDialog>(Application);
+    save->SetInitialDir(Dir);
+    save->SetDefaultExt("*.txt");
+    save->SetOptions(TOpenOptions{ofOverwritePrompt});
+    headless::WhenIdle([&] { EXPECT_TRUE(headless::ClickListBoxItem(Ctl(idDlgFileList), f.c_str(), true)); });
+    headless::WhenIdle([] { headless::ClickButton(headless::ActiveWindow(), "Да"); });
+    EXPECT_TRUE(save->Execute());
+    EXPECT_EQ(save->FileName(), Dir + "/" + f);
+    save->Free();
+
+    TOpenDialog* typed = New<TOpenDialog>(Application);
+    typed->SetInitialDir(Dir);
+    typed->SetOptions(TOpenOptions{ofFileMustExist});
+    TypeName(f);
+    EXPECT_TRUE(typed->Execute());
+    EXPECT_EQ(typed->FileName(), Dir + "/" + f);
+    typed->Free();
+  }
+
+  // Several chosen in the list: each its own file, quotes and blanks and all.
+  TOpenDialog* multi = New<TOpenDialog>(Application);
+  multi->SetInitialDir(Dir);
+  multi->SetOptions(TOpenOptions{ofAllowMultiSelect});
+  headless::WhenIdle([&] { headless::ClickListBoxItem(Ctl(idDlgFileList), odd[0].c_str()); });
+  headless::WhenIdle([&] {
+    headless::KeyDown(VK_CONTROL);
+    headless::ClickListBoxItem(Ctl(idDlgFileList), odd[2].c_str());
+    headless::KeyUp(VK_CONTROL);
+  });
+  headless::WhenIdle([] { headless::ClickButton(headless::ActiveWindow(), "Открыть"); });
+  EXPECT_TRUE(multi->Execute());
+  ASSERT_EQ(multi->Files()->Count(), 2);
+  std::vector<String> chosen = {multi->Files()->Strings(0), multi->Files()->Strings(1)};
+  std::sort(chosen.begin(), chosen.end());
+  std::vector<String> expected = {Dir + "/" + odd[0], Dir + "/" + odd[2]};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(chosen, expected);
+
+  // A typed list of quoted names is several names.
+  TypeName("\"a.txt\" \"c.log\"");
+  EXPECT_TRUE(multi->Execute());
+  ASSERT_EQ(multi->Files()->Count(), 2);
+  EXPECT_EQ(multi->Files()->Strings(0), Dir + "/a.txt");
+  EXPECT_EQ(multi->Files()->Strings(1), Dir + "/c.log");
+  multi->Free();
+}
+
 TEST_F(FileDialogsTest, FilterTypeChangesTheListAndIsKeptOnSuccess) {
   TOpenDialog* d = New<TOpenDialog>(Application);
   d->SetInitialDir(Dir);
