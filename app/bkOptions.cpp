@@ -9,7 +9,6 @@
 #include "forms/StdCtrls.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
-#include "rtl/Utf8.h"
 #include "ui/editors/cxButtons.h"
 #include "ui/editors/cxTextEdit.h"
 
@@ -18,7 +17,8 @@ String ReadDatabaseExtensions(TdmMain* data) { return data->qOptions->FieldByNam
 String DatabaseExtensionsProblem(const String& extensions, TdmMain* data) {
   const TOwnColumn column = OwnColumnOf(data ? data->OwnColumns() : TOwnColumns{}, "OPTIONS", "EXTENSION");
   if (const String problem = OwnTextProblem("Расширения БД", extensions, column); !problem.empty())
-    return problem + (Utf8Length(extensions) > column.Length ? ": сократите список масок." : ".") + " Настройки не сохранены.";
+    return problem + (OwnTextLength(extensions, column) > column.Length ? ": сократите список масок." : ".") +
+           " Настройки не сохранены.";
   return String();
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "app/dmMain.h"
@@ -97,18 +98,25 @@ void TdmMain::AfterConstruction() {
 }
 
 void TdmMain::OwnDataSetAfterOpen(TDataSet* DataSet) {
+  // What the editors type reaches a field through its text; a text longer than the field can hold is
+  // refused there, with its own length (StoreProjectText).
+  for (const char* name : {"NAME", "SERVERNAME", "OPTIONSDB"})
+    if (TField* field = DataSet->FindField(name))
+      field->OnSetText = [this](TField* f, const String& text) { StoreProjectText(f, text, FOwnColumns); };
   for (const char* name : {"BKFOLDER", "RSFOLDER"}) {
     TField* field = DataSet->FindField(name);
     if (!field) continue;
     field->OnGetText = [](TField* f, String& text, bool) { text = FolderFieldText(FolderOfFieldText(f->AsString())); };
     // Typed in the spelling the field shows: the folder it reads back to, stored in that spelling.
-    field->OnSetText = [](TField* f, const String& text) { f->SetAsString(FolderFieldText(FileNameFromText(text))); };
+    field->OnSetText = [this](TField* f, const String& text) {
+      StoreProjectText(f, FolderFieldText(FileNameFromText(text)), FOwnColumns);
+    };
   }
   // The path on the server is the server's text, shown and stored as typed: a backslash in it separates
   // the server's folders, it starts no escape of a name of this computer.
   if (TField* field = DataSet->FindField("RMFOLDER")) {
     field->OnGetText = [](TField* f, String& text, bool) { text = ServerPathOfFieldText(f->AsString()); };
-    field->OnSetText = [](TField* f, const String& text) { f->SetAsString(ServerPathFieldText(text)); };
+    field->OnSetText = [this](TField* f, const String& text) { StoreProjectText(f, ServerPathFieldText(text), FOwnColumns); };
   }
 }
 
@@ -457,7 +465,7 @@ void TdmMain::CommitOwnChanges(const String& what) {
 
 void TdmMain::SetProjectFolder(const String& fieldName, const String& folder) {
   qProjects->Edit();
-  qProjects->FieldByName(fieldName)->SetAsString(FolderFieldText(folder));
+  StoreProjectText(qProjects->FieldByName(fieldName), FolderFieldText(folder), FOwnColumns);
 }
 
 // ---- the file list ------------------------------------------------------------------------------------------
@@ -580,7 +588,7 @@ String CheckRunProtocol(const TProjectSettings& project) {
     // The server takes every path of a connection as UTF-8 text: a name of other bytes never reaches it,
     // and the server would answer in its own words.
     if (!IsUtf8(project.RmFolder))
-      return "Путь до БД на сервере " + NameText(project.RmFolder) +
+      return "Путь до БД на сервере " + ServerPathText(project.RmFolder) +
              " содержит имя не в кодировке UTF-8: сервер БД не может открыть файлы по такому пути. "
              "Переименуйте папку на сервере и укажите новый путь в проекте.";
   }
@@ -693,13 +701,18 @@ TOwnColumn OwnColumnOf(const TOwnColumns& columns, const String& table, const St
   return built;
 }
 
+int32_t OwnTextLength(const String& text, const TOwnColumn& column) {
+  const String set = UpperCase(column.CharacterSet);
+  return set == "NONE" || set == "OCTETS" ? static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX)) : Utf8Length(text);
+}
+
 String OwnTextProblem(const String& label, const String& text, const TOwnColumn& column) {
   const String field = "Поле «" + label + "»";
   // The program talks to its database in UTF-8: other bytes would reach it as a malformed string.
   if (!IsUtf8(text)) return field + " содержит байты не в кодировке UTF-8, такой текст база данных программы не хранит";
   const String set = UpperCase(column.CharacterSet);
   const bool bytes = set == "NONE" || set == "OCTETS";
-  const int32_t length = bytes ? static_cast<int32_t>(text.size()) : Utf8Length(text);
+  const int32_t length = OwnTextLength(text, column);
   if (column.Length > 0 && length > column.Length)
     return field + " длиннее " + IntToStr(column.Length) + (bytes ? " байт" : " символов") + " (в нем " + IntToStr(length) + ")";
   if (set != "WIN1251") return String();
@@ -743,16 +756,51 @@ String OwnDatabaseWriteMessage(const String& what, const Exception& error) {
   return what + ": " + OwnDatabaseWriteFailure(error) + ".";
 }
 
+namespace {
+
+// The texts of a project the user types, by column, with the labels of their fields.
+const struct {
+  const char* Column;
+  const char* Label;
+  bool Path;  // a folder or a path, which the program uses exactly as stored
+} kProjectTexts[] = {
+    {"NAME", "Наименование проекта", false},
+    {"RSFOLDER", "Директория с БД", true},
+    {"BKFOLDER", "Директория для архивных копий", true},
+    {"SERVERNAME", "Сервер БД", false},
+    {"RMFOLDER", "Путь до БД на сервере", true},
+    {"OPTIONSDB", kOptionsField, false},
+};
+
+}  // namespace
+
+void StoreProjectText(TField* field, const String& stored, const TOwnColumns& columns) {
+  String label = field->FieldName();
+  bool path = false;
+  for (const auto& t : kProjectTexts)
+    if (field->FieldName() == t.Column) {
+      label = t.Label;
+      path = t.Path;
+    }
+  // The field's buffer holds what the column may hold at most, and cuts anything longer without a word;
+  // the refusal at the post would then count only what was left of it.
+  if (static_cast<int64_t>(stored.size()) > field->Size()) {
+    String problem = OwnTextProblem(label, stored, OwnColumnOf(columns, "PROJECTS", field->FieldName()));
+    if (problem.empty()) problem = "Поле «" + label + "» длиннее, чем может хранить база данных программы";
+    throw Exception(problem + ".\r\nИзменения проекта не сохранены.");
+  }
+  // The datasets give a text back without the blanks it ends in, from the field as from the database (the
+  // library's default for every text column read): such a path would be stored, and every run would work
+  // with the folder of the name without them (another folder, or none). Only here is the text as typed.
+  if (path && !stored.empty() && stored.back() == ' ')
+    throw Exception("Поле «" + label + "» оканчивается пробелом: база данных программы отбрасывает пробелы в конце "
+                    "текста, и программа работала бы с другой папкой (без пробела в имени). Уберите пробел в конце "
+                    "пути; папку, имя которой оканчивается пробелом, переименуйте.\r\nИзменения проекта не сохранены.");
+  field->SetAsString(stored);
+}
+
 String ProjectRowProblem(TDataSet* projects, const TOwnColumns& columns) {
-  static const struct {
-    const char* Column;
-    const char* Label;
-  } kTexts[] = {
-      {"NAME", "Наименование проекта"},     {"RSFOLDER", "Директория с БД"},
-      {"BKFOLDER", "Директория для архивных копий"}, {"SERVERNAME", "Сервер БД"},
-      {"RMFOLDER", "Путь до БД на сервере"},       {"OPTIONSDB", kOptionsField},
-  };
-  for (const auto& t : kTexts) {
+  for (const auto& t : kProjectTexts) {
     TField* field = projects->FindField(t.Column);
     if (!field || field->IsNull()) continue;
     if (const String problem = OwnTextProblem(t.Label, field->AsString(), OwnColumnOf(columns, "PROJECTS", t.Column));
@@ -781,6 +829,10 @@ String CheckDatabaseFolder(const TProjectSettings& project) {
 
 String EnginePathOf(const TProjectSettings& project, const String& fileName) {
   return JoinPath(project.IsRemote ? project.RmFolder : project.RsFolder, fileName);
+}
+
+String EnginePathText(const TProjectSettings& project, const String& enginePath) {
+  return project.IsRemote ? ServerPathText(enginePath) : NameText(enginePath);
 }
 
 void ConnectServiceTo(TpZAZControlAndQueryService* service, const TProjectSettings& project) {

@@ -319,6 +319,8 @@ TOwnColumn OwnColumnOf(const TOwnColumns& columns, const String& table, const St
 // than the column ("Поле «…» длиннее N символов (в нем M)"), or a character the column's character set
 // has no place for (WIN1251: "Поле «…»: символ «…» не может храниться …").
 String OwnTextProblem(const String& label, const String& text, const TOwnColumn& column);
+// The text's length as the column counts it: in characters, in bytes for a column of no character set.
+int32_t OwnTextLength(const String& text, const TOwnColumn& column);
 // Why a write to the program's database failed, in Russian and without the engine's words or a component
 // path: a text too long or one the column cannot hold, a row another copy of the program writes at the
 // same time, a database open only for reading, a lost connection; else the engine's error code.
@@ -331,12 +333,22 @@ String OwnDatabaseWriteMessage(const String& what, const Exception& error);
 // the server counts, and in a character set the column has) and the connection options pass
 // ConnectionOptionsProblem; otherwise the message that names the field (and the line).
 String ProjectRowProblem(TDataSet* projects, const TOwnColumns& columns = {});
+// Puts the text to be stored into a text field of the projects dataset (the editors' text reaches the
+// fields through it, and the folder pickers' folders). Refused instead, with the message that names the
+// field and ends "\r\nИзменения проекта не сохранены.", the field keeping its value: a text longer than
+// the field can hold (which the field would cut without a word), with the text's own length ("… (в нем
+// M)"); and a folder or path that ends in a blank, which the datasets would give back without it (the
+// runs would work with another folder).
+void StoreProjectText(TField* field, const String& stored, const TOwnColumns& columns);
 // "" when the project's database folder (RSFOLDER, where its files are listed, side copies made and
 // restored files put in place) exists; otherwise the message that refuses the run.
 String CheckDatabaseFolder(const TProjectSettings& project);
 // The path of a database of the project as the engine that runs its services reaches it: on the server
 // (RMFOLDER) for a network project, in RSFOLDER for a local one.
 String EnginePathOf(const TProjectSettings& project, const String& fileName);
+// Such a path as messages and the report show it: a path on the server as typed (ServerPathText), a path
+// of this computer in the one spelling of names (NameText).
+String EnginePathText(const TProjectSettings& project, const String& enginePath);
 // "" when the engine can record the database's path in a backup (EnginePathLimit); otherwise the report's
 // sentence that says so and names the path.
 String EnginePathProblem(const TProjectSettings& project, const String& fileName);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -97,6 +98,25 @@ String ServerPathFieldText(const String& path) {
   return FileNameText(path);
 }
 
+String ServerPathText(const String& path) {
+  String out;
+  out.reserve(path.size() + 16);
+  for (size_t i = 0; i < path.size();) {
+    const size_t n = Utf8SequenceAt(path, i);
+    const auto c = static_cast<unsigned char>(path[i]);
+    const auto next = i + 1 < path.size() ? static_cast<unsigned char>(path[i + 1]) : 0;
+    if (n == 0 || c < 0x20 || c == 0x7F || (c == 0xC2 && next >= 0x80 && next < 0xA0)) {
+      // A byte outside UTF-8, or a control character (C0, DEL, each byte of a C1 one).
+      for (size_t k = 0; k < std::max<size_t>(n, 1); ++k) AppendEscape(out, static_cast<unsigned char>(path[i + k]), '\\');
+      i += std::max<size_t>(n, 1);
+      continue;
+    }
+    out.append(path, i, n);
+    i += n;
+  }
+  return out;
+}
+
 std::vector<String> NameTexts(const std::vector<String>& names) {
   std::vector<String> shown;
   shown.reserve(names.size());
@@ -169,7 +189,7 @@ String ServerLineTextOf(const String& line, const std::vector<TEnginePath>& engi
   std::vector<std::pair<String, String>> names;
   for (const TEnginePath& path : enginePaths) {
     if (path.Given.empty()) continue;
-    String shown = NameText(path.File);
+    String shown = path.OnServer ? ServerPathText(path.File) : NameText(path.File);
     if (shown != path.Given) names.emplace_back(path.Given, std::move(shown));
   }
   // One pass from the start: at each place the longest path given there is replaced, and what replaced it
@@ -235,8 +255,9 @@ bool FolderIdentity(const String& folder, TFileIdentity& id) {
 
 // The second names of the folder (identity folderId) that runs of the program which are over left, of the
 // database named database (any when empty), and whether their files stay under another name when the
-// name goes: removes those that can go.
-std::vector<String> RemoveLeftSecondNames(const String& folder, const String& database, bool sideCopyKeeps) {
+// name goes: removes those that can go (only the one under `only`, as looked at, when given).
+std::vector<String> RemoveLeftSecondNames(const String& folder, const String& database, bool sideCopyKeeps,
+                                          const String& only = String(), const TFileIdentity* looked = nullptr) {
   std::vector<String> removed;
   TFileIdentity folderId, engineFolderId;
   if (!FolderIdentity(folder, folderId)) return removed;
@@ -265,9 +286,11 @@ std::vector<String> RemoveLeftSecondNames(const String& folder, const String& da
     if (entry.Maker.Boot == self.Boot && MakerOfThisNamespace(entry.Maker) && (pid == ::getpid() || ProcessRuns(pid)))
       continue;
     const String path = JoinPath(id == folderId ? folder : engineFolder, name);
+    if (!only.empty() && (path != only || !looked || !(*looked == entry.Identity))) continue;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(TFileIdentity{st.st_dev, st.st_ino} == entry.Identity))
       continue;
+    const nlink_t links = st.st_nlink;
     // The file stays: the database's own name (in this folder) still leads to it, or, for the database a
     // run works on, its side copy is the same file (a restore replaced the database since), or, for the
     // name a restore gave the engine's file, the restore's own name beside the database keeps that file.
@@ -278,7 +301,14 @@ std::vector<String> RemoveLeftSecondNames(const String& folder, const String& da
     const bool ownKeeps = ::stat(own.c_str(), &st) == 0 && TFileIdentity{st.st_dev, st.st_ino} == entry.Identity;
     const bool copyKeeps = sideCopyKeeps && keeps(own + "~");
     const bool workKeeps = sideCopyKeeps && IsRestoreEngineName(name, of) && keeps(RestoreWorkFile(own));
-    if (!ownKeeps && !copyKeeps && !workKeeps) continue;
+    // The file the server made for a restore that was cut off before it took the database's place, once
+    // this name is its last (the restore's own name beside the database went first: on the start's word,
+    // or the user deleted it): a restored copy of a backup that stays, no state of the database. The record
+    // holds it as that restore's, by its identity, and it is a database as the server makes it: a damaged
+    // record that names a user's file up there (of that name's form) never has it removed.
+    const bool restoreLeft = sideCopyKeeps && IsRestoreEngineName(name, of) && links == 1 && !HeldByAnEngine(path) &&
+                             HasDatabaseHeader(path) && !TookDatabasesPlace(record, entry.Identity);
+    if (!ownKeeps && !copyKeeps && !workKeeps && !restoreLeft) continue;
     // Nothing goes with the name: no link of the folder leads to the file through it.
     if (!LinkLeadingTo(path, own).empty()) continue;
     if (const auto& before = FileSystemSeams().BeforeLeftoverRemoved) before(path);
@@ -293,6 +323,11 @@ std::vector<String> RemoveLeftSecondNames(const String& folder, const String& da
 
 }  // namespace
 
+bool TookDatabasesPlace(const TMadeFilesRecord& record, const TFileIdentity& file) {
+  return std::any_of(record.Files.begin(), record.Files.end(),
+                     [&](const TMadeFile& e) { return e.Kind == mfSideCopy && e.Restored == file; });
+}
+
 void RemoveLeftEngineNames(const String& folder) { RemoveLeftSecondNames(folder, String(), false); }
 
 std::vector<String> RemoveLeftEngineNamesOf(const String& database) {
@@ -300,6 +335,11 @@ std::vector<String> RemoveLeftEngineNamesOf(const String& database) {
   // Only a path outside UTF-8 ever had one.
   if (name.empty() || IsUtf8(database)) return {};
   return RemoveLeftSecondNames(ExtractFileDir(database), database, true);
+}
+
+bool RemoveLeftRestoreEngineName(const String& path, const String& database, const TFileIdentity& looked) {
+  if (ExtractFileName(database).empty() || IsUtf8(database)) return false;
+  return !RemoveLeftSecondNames(ExtractFileDir(database), database, true, path, &looked).empty();
 }
 
 TEngineName::TEngineName(const String& folder, const String& name, bool folderByItsPath) {

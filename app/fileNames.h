@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "app/madeFiles.h"
 #include "rtl/System.h"
 
 // Whether text is valid UTF-8 (no overlong form, no surrogate, nothing above U+10FFFF, no cut sequence).
@@ -42,6 +43,12 @@ String ServerPathFieldText(const String& path);
 // escape turned into a byte that no run could give the server).
 String ServerPathOfFieldText(const String& stored);
 
+// A path on a network project's server as every message and report line shows it: the server's text as
+// typed (a backslash is the server's separator there, never the start of an escape, so D:\xbase\sklad.fdb
+// reads as it is); only a byte outside UTF-8 and a control character are written "\xHH", so that nothing
+// reaches a message or the report raw.
+String ServerPathText(const String& path);
+
 // The names of a list, each as NameText shows it.
 std::vector<String> NameTexts(const std::vector<String>& names);
 
@@ -72,6 +79,8 @@ String ServerLineText(const String& line, const std::vector<String>& enginePaths
 struct TEnginePath {
   String Given;
   String File;
+  // File is a path on a network project's server, shown as ServerPathText shows it.
+  bool OnServer = false;
 };
 String ServerLineTextOf(const String& line, const std::vector<TEnginePath>& enginePaths);
 
@@ -144,4 +153,15 @@ void RemoveLeftEngineNames(const String& folder);
 // folder above (IsRestoreEngineName) goes as well while the restore's own name beside the database
 // ("<db>.restoring") keeps that file. A name that is the last of a file goes never. Returns the paths
 // removed.
+// The name a restore gave the engine's file goes also when it is that file's last name: the restore's own
+// name went first (removed on the start's word, or by the user), and the file never took the database's
+// place (TookDatabasesPlace).
 std::vector<String> RemoveLeftEngineNamesOf(const String& database);
+// The same for the one name under path that a restore gave the engine's file of database
+// (IsRestoreEngineName), on the user's word at the start: only while the record holds it with the identity
+// looked at then. True when removed.
+bool RemoveLeftRestoreEngineName(const String& path, const String& database, const TFileIdentity& looked);
+// Whether the record holds the restored file of that identity as one that took its database's place (the
+// entry of the side copy of that restore names it so): such a file was the database, and its last name
+// never goes but by the user's hand.
+bool TookDatabasesPlace(const TMadeFilesRecord& record, const TFileIdentity& file);

@@ -579,6 +579,22 @@ bool IsTemporarySideCopy(const String& name, pid_t& pid) {
   return true;
 }
 
+bool HasDatabaseHeader(const String& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  unsigned char header[20] = {};
+  const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::pread(fd, header, sizeof header, 0) == sizeof header;
+  ::close(fd);
+  if (!read || header[0] != 1) return false;
+  // After the page's own 16 bytes: the page size and the structure's version, in the machine's order.
+  const unsigned pageSize = header[16] | (header[17] << 8);
+  const unsigned ods = header[18] | (header[19] << 8);
+  return (pageSize == 1024 || pageSize == 2048 || pageSize == 4096 || pageSize == 8192 || pageSize == 16384 ||
+          pageSize == 32768) &&
+         (ods & 0x8000) != 0;
+}
+
 namespace {
 
 // Where a name leads in the end, told by device and inode, never by the text of a path (through a second
@@ -719,14 +735,30 @@ TUnfinishedRestoreFile DescribeRestoreEngineName(const String& path, const Strin
   } else if (same(database + "~", false)) {
     f.Meaning = given + "; это тот же файл, что и копия " + NameText(database + "~") + ": это имя можно удалить" + later;
     f.Deletable = true;
+  } else if (name.st_nlink == 1 && !HeldByAnEngine(path) && HasDatabaseHeader(path) &&
+             !TookDatabasesPlace(ReadMadeFileRecord(), entry.Identity)) {
+    // The restore's own name beside the database went first (on the start's word, or the user deleted
+    // it): this is the file's last name, and the record holds the file as what the server made for that
+    // restore (a database, as the server makes it), which never took the database's place.
+    f.Meaning = given + "; других имен у этого файла нет: это восстановленная БД, которая не заняла место файла БД " +
+                NameText(database) + ", файл БД ею не изменен: этот файл можно удалить" + later;
+    f.Deletable = true;
+    f.Offered = true;
   } else {
     f.Meaning = given + "; других имен этого файла программа не знает: что в нем теперь, она не знает, не удаляйте "
                 "его, не проверив";
+  }
+  // A name that can go is removed on the user's word when it is offered, or when the restore's own name
+  // that keeps its file is (UnfinishedRestoreLeftovers).
+  if (f.Deletable) {
+    f.Identity = TFileIdentity{name.st_dev, name.st_ino};
+    f.Database = database;
   }
   if (const String link = NameLeadingTo(links, own, database, false); !link.empty()) {
     f.Meaning += "; " + LinkedFileMeaning(link, database);
     f.Deletable = false;
     f.Offered = false;
+    f.GoesWithOffered = false;
     f.Known = true;
   }
   if (f.Offered) f.Meaning += "; программа удалит его, если вы согласитесь";
@@ -1132,7 +1164,15 @@ std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& fol
     }
     found.push_back(f);
   }
-  for (const auto& [c, st] : restoreNames) found.push_back(DescribeRestoreEngineName(c.Path, c.Database, *c.Entry, c.Known, st, links, c.Own));
+  for (const auto& [c, st] : restoreNames) {
+    TUnfinishedRestoreFile f = DescribeRestoreEngineName(c.Path, c.Database, *c.Entry, c.Known, st, links, c.Own);
+    // The restore's own name beside the database, offered, is the same file: on "Да" this name goes with
+    // it (it would be that file's last name, kept for good).
+    f.GoesWithOffered = f.Deletable && !f.Offered && std::any_of(found.begin(), found.end(), [&](const TUnfinishedRestoreFile& g) {
+                          return g.Offered && g.Identity == f.Identity && IsRestoredFileName(ExtractFileName(g.Path));
+                        });
+    found.push_back(f);
+  }
   std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.Path < y.Path; });
   return found;
 }
@@ -1155,6 +1195,15 @@ String RemoveCutRestoreFile(const TUnfinishedRestoreFile& file) {
   // the file under this name and never said it made it, and no engine has it open.
   const TMadeFilesRecord record = ReadMadeFileRecord();
   const TMadeFile* entry = FindMadeFileOf(record.Files, file.Path);
+  if ((file.Offered || file.GoesWithOffered) && !file.Database.empty() && IsEngineNameForm(ExtractFileName(file.Path)) &&
+      entry && entry->Made()) {
+    // The name a restore gave the server's file, which went on to be made: it goes as the next run on
+    // the database would take it (another name keeps the file, or it is the last name of a restored file
+    // that never took the database's place), and only as the file looked at.
+    if (RemoveLeftRestoreEngineName(file.Path, file.Database, file.Identity)) return String();
+    return "Файл " + NameText(file.Path) + " не удален: это уже не тот файл, у него появились другие имена, или он "
+           "открыт другой программой";
+  }
   if (file.GoesWithOffered) {
     const String database = DatabaseOfSideCopy(ExtractFileDir(file.Path), ExtractFileName(file.Path));
     const String refusal = RemoveLeftSideCopy(file.Path, database, entry, &file.Identity);

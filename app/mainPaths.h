@@ -243,6 +243,9 @@ struct TUnfinishedRestoreFile {
   // next run on its database (RemoveLeftSideCopiesOf). Identity is the file as looked at here.
   bool GoesWithOffered = false;
   TFileIdentity Identity{};
+  // The name a restore gave the server's file in the folder above its database's (IsRestoreEngineName):
+  // that database. Such a name that can go is offered or goes with the offered files as well.
+  String Database = String();
 };
 // Sorted by path.
 std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& folder);
@@ -263,6 +266,10 @@ std::vector<String> RemoveLeftSideCopiesOf(const String& database);
 // Whether a database engine holds the file open (its lock on the file). Opened without waiting and without
 // following a link: only a regular file is looked at.
 bool HeldByAnEngine(const String& path);
+// Whether the regular file under path (not followed through a link) begins with a database's header page
+// as the engine writes it: page type 1, a page size the engine uses, an on-disk structure version of this
+// engine's family. A file the program was told the server made as a database is one.
+bool HasDatabaseHeader(const String& path);
 // Their paths alone.
 std::vector<String> UnfinishedRestoreFiles(const String& folder);
 // The start-up message that names them, each with what it is; "" when there are none. With shown, the

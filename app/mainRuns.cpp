@@ -632,7 +632,7 @@ String EnginePathProblem(const TProjectSettings& project, const String& file) {
   if (folder.empty()) return String();  // the file fails on its own (no folder to join)
   const String path = EnginePathOf(project, file);
   if (path.size() <= EnginePathLimit) return String();
-  return String(kEnginePathTooLong) + " " + NameText(path);
+  return String(kEnginePathTooLong) + " " + EnginePathText(project, path);
 }
 
 String TdmMain::CheckEnginePaths(const TProjectSettings& project, const std::vector<String>& files) const {
@@ -640,7 +640,7 @@ String TdmMain::CheckEnginePaths(const TProjectSettings& project, const std::vec
   for (const String& file : files) {
     // Only a run with no other file to back up is refused: each such file fails on its own otherwise.
     if (EnginePathProblem(project, file).empty()) return String();
-    tooLong += "\r\n" + NameText(EnginePathOf(project, file));
+    tooLong += "\r\n" + EnginePathText(project, EnginePathOf(project, file));
   }
   if (tooLong.empty()) return String();
   return kEnginePathTooLong + tooLong;
@@ -861,7 +861,8 @@ void TdmMain::BackupDatabases(intptr_t tag) {
                           "такие имена; выше по пути на том же диске нет директории, где сервер мог бы записать копию");
         RecordMadeFile(mfPartialBackup, enginePartial);
       }
-      FEnginePaths = {{database, FileNameOfEngineName(database)}, {enginePartial, FileNameOfEngineName(partial)}};
+      FEnginePaths = {{database, FileNameOfEngineName(database), project.IsRemote},
+                      {enginePartial, FileNameOfEngineName(partial)}};
       // The server's lines name the second name and the backup's temporary name in its own spelling:
       // the report says which file they are.
       if (!engineName.Note().empty())
@@ -1128,7 +1129,7 @@ void TdmMain::RestoreDatabases() {
       };
       FEnginePaths = {{engineWork, FileNameOfEngineName(work)},
                       {backupFile, backupFile},
-                      {EnginePathOf(project, name), EnginePathOf(project, name)}};
+                      {EnginePathOf(project, name), EnginePathOf(project, name), project.IsRemote}};
       TReplaceResult replaced = rrFailed;
       String replaceError;
       int32_t others = 0;
@@ -1423,13 +1424,13 @@ void TdmMain::ValidateDatabases(intptr_t tag) {
         protocol.Failed(file);
         continue;
       }
-      FReport.Add("Будет обрабатываться " + NameText(EnginePathOf(project, file)));
+      FReport.Add("Будет обрабатываться " + EnginePathText(project, EnginePathOf(project, file)));
       RemoveLeftSecondNamesOf(FReport, JoinPath(project.RsFolder, file));
       const TEngineName engineName(project.RsFolder, file, !project.IsRemote);
       if (!engineName.Problem().empty()) throw Exception(engineName.Problem());
       if (!engineName.Note().empty()) FReport.Add(engineName.Note());
       const String database = project.IsRemote ? EnginePathOf(project, engineName.Name()) : engineName.Path();
-      FEnginePaths = {{database, FileNameOfEngineName(database)}};
+      FEnginePaths = {{database, FileNameOfEngineName(database), project.IsRemote}};
       bool summary = false;
       TValidationFindings findings;
       String summaryText;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -950,6 +951,35 @@ TEST_F(KilledThroughFoldersOutsideUtf8, RefusedTheyStayAndTheNextBackupTakesTheN
   EXPECT_TRUE(PathExists(Work));
   EXPECT_EQ(FileBytes(UsersRestore), "the user's");
   EXPECT_TRUE(PathExists(CutWork));
+}
+
+// The restore of a.gdb killed after the server made its file above and the program linked it beside the
+// database, but before the program recorded that it had: the start offers the restore's own name as the
+// file of a cut restore, and names the name above as the same file. On "Да" both go: the name above would
+// otherwise be the restored file's last name, kept for good (and named at every start as a file not to
+// delete unchecked).
+TEST_F(KilledThroughFoldersOutsideUtf8, TheNameAboveGoesOnDaWithTheOfferedRestoresOwnName) {
+  std::vector<TMadeFile> files = ReadMadeFiles();
+  for (TMadeFile& f : files)
+    if (f.Path == Work) f.Identity = TFileIdentity{};
+  WriteRecord(files);
+  Restart({true, true});
+  ASSERT_EQ(Window.Questions.size(), 2u) << ReportText();
+  const String& restores = Window.Questions[0];
+  // Every file named is offered.
+  EXPECT_NE(restores.find(UpperWork + " — временное имя"), String::npos) << restores;
+  EXPECT_EQ(restores.substr(restores.size() - std::strlen("Удалить их?")), "Удалить их?") << restores;
+  EXPECT_FALSE(PathExists(Work));
+  EXPECT_FALSE(PathExists(UpperWork));
+  EXPECT_FALSE(PathExists(CutWork));
+  for (const String& gone : {UpperWork, NameText(Work), CutWork})
+    EXPECT_TRUE(ReportHas("Удален файл прерванного восстановления : " + gone)) << ReportText();
+  for (const String& gone : {UpperWork, Work, CutWork}) EXPECT_EQ(FindMadeFile(ReadMadeFiles(), gone), nullptr) << NameText(gone);
+  EXPECT_EQ(FileBytes(UsersRestore), "the user's");
+  // The next start names nothing of that restore.
+  Restart({true});
+  for (const String& q : Window.Questions) EXPECT_EQ(q.find("a.gdb"), String::npos) << q;
+  for (const String& m : Window.Messages) EXPECT_EQ(m.find("a.gdb"), String::npos) << m;
 }
 
 // ---- entries the program never writes -------------------------------------------------------------------

@@ -152,6 +152,32 @@ TEST(FileNames, TheServerLinesNameTheProgramsFilesAsTheProgramDoes) {
   EXPECT_EQ(ServerLineText("gbak: /b/%C1.gbk", {}), "gbak: /b/%C1.gbk");
 }
 
+// A path on a network project's server is the server's text: shown as typed wherever the program names it
+// (its own lines and the server's), a backslash before "x" and two hexadecimal digits included; only what
+// would reach the report raw (a control character, a byte outside UTF-8) is written "\xHH".
+TEST(FileNames, AServersPathIsShownAsTyped) {
+  const struct {
+    String path, shown;
+  } cases[] = {
+      {"D:\\xbase\\sklad.fdb", "D:\\xbase\\sklad.fdb"},
+      {"D:\\x5C\\x41\\склад.fdb", "D:\\x5C\\x41\\склад.fdb"},
+      {"/srv/db/a.fdb", "/srv/db/a.fdb"},
+      {"D:\\a\tb\x01\x7F.fdb", "D:\\a\\x09b\\x01\\x7F.fdb"},
+      {"D:\\\xC2\x85.fdb", "D:\\\\xC2\\x85.fdb"},
+      {"D:\\\xFF.fdb", "D:\\\\xFF.fdb"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ServerPathText(c.path), c.shown);
+  }
+  const String database = "D:\\xbase\\sklad.fdb";
+  EXPECT_EQ(ServerLineTextOf("cannot attach to " + database + ".", {{database, database, true}}),
+            "cannot attach to D:\\xbase\\sklad.fdb.");
+  // The same path taken for a name of this computer is written in the one spelling of names.
+  EXPECT_EQ(ServerLineTextOf("cannot attach to " + database + ".", {{database, database}}),
+            "cannot attach to D:\\x5Cxbase\\sklad.fdb.");
+}
+
 // Two files of a folder whose engine names meet in the text shown: "q%FF.fdb" (a percent sign of its own,
 // given to the engine as q%25FF.fdb, shown q%FF.fdb) and "q" FF ".fdb" (given as q%FF.fdb). The line is read
 // once: what replaced one path is never read as the other's, in whichever order they are given. A name

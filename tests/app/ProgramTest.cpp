@@ -1144,6 +1144,85 @@ TEST_F(Program, TheProjectPageEditsAProjectThroughItsEditors) {
   EXPECT_EQ(again, 0);
 }
 
+// Two folders side by side whose names differ only by a blank at the end ("X " and "X"), each with a
+// database. The datasets give a text back without the blanks it ends in, so a path typed with one would
+// be stored and every run would work with the other folder's database. Typed in the database folder and
+// in the path on the server, such a path is refused in Russian as the editor hands it over, and nothing
+// is stored; typed without the blank, it is stored as typed and the backup takes the database of that
+// folder.
+TEST_F(Program, APathEndingInABlankIsRefusedBeforeItIsStoredAndTheTwinFolderIsNeverTaken) {
+  const String twin = DatabasesFolder + "/X", blank = twin + " ";
+  ASSERT_TRUE(ForceDirectories(twin));
+  ASSERT_TRUE(ForceDirectories(blank));
+  MakeSampleDatabase(twin + "/a.gdb", 30);
+  MakeSampleDatabase(blank + "/b.gdb", 20);
+  ExecOwn("UPDATE OPTIONS SET EXTENSION = '*.gdb'");
+  ExecOwn("INSERT INTO PROJECTS (ID, NAME, BKFOLDER, ISREMOTE, PROTOCOL, SERVERNAME, OPTIONSDB) VALUES (GEN_ID(PROJECTS_ID, "
+          "1), 'Склад', '" + BackupsFolder + "', 'T', 3, 'localhost', 'user_name=SYSDBA')");
+  TpZAZDataSet* projects = nullptr;
+  std::vector<String> refusals;
+  // The text typed, then Return, which hands it to the field.
+  auto type = [](TcxCustomEdit* editor, const String& text) {
+    editor->SetFocus();
+    headless::TypeText(text.c_str());
+    headless::KeyPress(VK_RETURN);
+  };
+  auto answer = [&] {
+    refusals.push_back(MessageText());
+    headless::ClickButton(Active(), "OK");
+  };
+  auto dropTheBlank = [](TcxCustomEdit* editor) {
+    editor->SetFocus();
+    headless::KeyPress(VK_END);
+    headless::KeyPress(VK_BACK);
+    headless::KeyPress(VK_RETURN);
+    headless::RunUntilIdle();
+  };
+  const int code = Run({[] { Login(""); },
+                        [&] {
+                          ASSERT_EQ(fmMain->VisiblePage(), mpProjects);
+                          projects = fmMain->Module()->qProjects;
+                          type(fmMain->edDBRSFolder, blank);
+                        },
+                        answer,
+                        [&] {
+                          EXPECT_TRUE(projects->FieldByName("RSFOLDER")->IsNull());
+                          dropTheBlank(fmMain->edDBRSFolder);
+                          EXPECT_EQ(projects->FieldByName("RSFOLDER")->AsString(), twin);
+                          // The path on the server of a network project.
+                          ASSERT_TRUE(fmMain->edRmPath->Visible());
+                          type(fmMain->edRmPath, blank);
+                        },
+                        answer,
+                        [&] {
+                          EXPECT_TRUE(projects->FieldByName("RMFOLDER")->IsNull());
+                          dropTheBlank(fmMain->edRmPath);
+                          projects->FieldByName("ISREMOTE")->SetAsString("F");
+                          headless::ClickWindow(fmMain->cxButton1->Handle());
+                        },
+                        [&] {
+                          EXPECT_EQ(projects->State(), dsBrowse);
+                          headless::KeyPress(VK_F5);
+                        },
+                        [&] {
+                          fmMain->btBackupAllClick(fmMain->btBackupAll);
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LeftSteps, 0);
+  const String why = "оканчивается пробелом: база данных программы отбрасывает пробелы в конце текста, и программа "
+                     "работала бы с другой папкой (без пробела в имени). Уберите пробел в конце пути; папку, имя "
+                     "которой оканчивается пробелом, переименуйте.\r\nИзменения проекта не сохранены.";
+  EXPECT_EQ(refusals, (std::vector<String>{"Поле «Директория с БД» " + why, "Поле «Путь до БД на сервере» " + why}));
+  EXPECT_EQ(VarToStr(OwnValue("SELECT RSFOLDER FROM PROJECTS")), twin);
+  EXPECT_EQ(VarToStr(OwnValue("SELECT RMFOLDER FROM PROJECTS")), twin);
+  // The backup took the database of the folder typed (a.gdb), and nothing of its twin's (b.gdb).
+  std::vector<std::string> backedUp;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(BackupsFolder))
+    if (e.is_regular_file()) backedUp.push_back(e.path().filename().string());
+  EXPECT_EQ(backedUp, std::vector<std::string>{"a.gdb.gbk"});
+}
+
 // An edit of the project the close cannot save, at the session's end: no one is there to answer a message
 // box (a logout waits for the program to end, a lost display shows nothing), so the message is kept for the
 // next start and the program ends. A session's end that comes while the close's message waits for an

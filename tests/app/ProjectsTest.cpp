@@ -223,6 +223,89 @@ TEST_F(Projects, TheTextsAreCheckedAgainstTheirColumnsInCharactersBeforeAnything
   }
 }
 
+// A text is refused with its own length, however far past the column it goes: the field's buffer holds
+// what the column may hold at most and would cut the rest without a word, so that the refusal counted the
+// buffer ("(в нем 2048)" for two million characters) and a text of four-byte characters one past the
+// column was cut to the column and stored. The editors hand their text to the field (as SetText does),
+// the folder pickers their folder; either is refused at once and the field keeps its value.
+TEST_F(Projects, ATextLongerThanItsFieldIsRefusedWithItsOwnLengthAndNeverCut) {
+  OpenModule();
+  AddLocalProject("Склад", DatabasesFolder);
+  const String emoji = "\xF0\x9F\x98\x80";
+  auto times = [](const String& piece, int32_t n) {
+    String s;
+    for (int32_t i = 0; i < n; ++i) s += piece;
+    return s;
+  };
+  const struct {
+    const char* column;
+    const char* label;
+    String text;
+    int32_t length, characters;
+  } cases[] = {
+      {"OPTIONSDB", "Дополнительные настройки", String(2000000, 'x'), owndb::ConnectionOptionsLength, 2000000},
+      {"OPTIONSDB", "Дополнительные настройки", times("ж", 1500), owndb::ConnectionOptionsLength, 1500},
+      {"NAME", "Наименование проекта", times(emoji, owndb::ProjectNameLength + 1), owndb::ProjectNameLength,
+       owndb::ProjectNameLength + 1},
+      {"SERVERNAME", "Сервер БД", times(emoji, owndb::ServerNameLength + 1), owndb::ServerNameLength,
+       owndb::ServerNameLength + 1},
+      {"RSFOLDER", "Директория с БД", "/" + times(emoji, owndb::ProjectFolderLength), owndb::ProjectFolderLength,
+       owndb::ProjectFolderLength + 1},
+      {"RMFOLDER", "Путь до БД на сервере", "D:\\" + times(emoji, owndb::ProjectFolderLength),
+       owndb::ProjectFolderLength, owndb::ProjectFolderLength + 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.column + String(" ") + IntToStr(static_cast<int64_t>(c.text.size())));
+    const Variant before = OwnValue(String("SELECT ") + c.column + " FROM PROJECTS");
+    Module->qProjects->Edit();
+    const String kept = Module->qProjects->FieldByName(c.column)->AsString();
+    String message;
+    try {
+      Module->qProjects->FieldByName(c.column)->SetText(c.text);
+      Module->SaveProject();
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, "Поле «" + String(c.label) + "» длиннее " + IntToStr(c.length) + " символов (в нем " +
+                           IntToStr(c.characters) + ").\r\nИзменения проекта не сохранены.");
+    EXPECT_EQ(Module->qProjects->FieldByName(c.column)->AsString(), kept);
+    if (Module->qProjects->State() != dsBrowse) Module->qProjects->Cancel();
+    EXPECT_EQ(VarToStr(OwnValue(String("SELECT ") + c.column + " FROM PROJECTS")), VarToStr(before));
+  }
+  // The folder picker's folder, in the one spelling of names (four characters for each byte outside
+  // UTF-8).
+  const String folder = "/" + String(600, '\xFF');
+  try {
+    Module->SetProjectFolder("BKFOLDER", folder);
+    ADD_FAILURE() << "taken";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Поле «Директория для архивных копий» длиннее 510 символов (в нем 2401).\r\nИзменения проекта "
+                           "не сохранены.");
+  }
+  EXPECT_EQ(Module->qProjects->FieldByName("BKFOLDER")->AsString(), "");
+  Module->qProjects->Cancel();
+}
+
+// A database whose masks column counts bytes (no character set): the refusal of masks too long counts
+// bytes, and asks to shorten the list.
+TEST_F(Projects, MasksTooLongForAColumnOfBytesAreCountedInBytes) {
+  const String path = ProgramFolder + "/db.gdb";
+  scratch::CreateDatabase(path, 1, "UTF8");
+  for (const char* sql : owndb::Schema) {
+    String statement = sql;
+    if (const size_t at = statement.find("EXTENSION VARCHAR(255)"); at != String::npos)
+      statement.replace(at, 22, "EXTENSION VARCHAR(255) CHARACTER SET NONE");
+    ExecOwn(statement);
+  }
+  ExecOwn("INSERT INTO OPTIONS (PASS, EXTENSION) VALUES (NULL, '*.gdb')");
+  OpenModule(false);
+  ASSERT_EQ(Module->OwnColumns().at("OPTIONS.EXTENSION").CharacterSet, "NONE");
+  String masks;
+  for (int i = 0; i < 200; ++i) masks += "ж";
+  EXPECT_EQ(DatabaseExtensionsProblem(masks, Module),
+            "Поле «Расширения БД» длиннее 255 байт (в нем 400): сократите список масок. Настройки не сохранены.");
+}
+
 // A folder named outside UTF-8, as the folder picker gives it (its bytes): stored and shown in the one
 // spelling of names, listed, backed up into and restored from, each run reaching the bytes it stands for.
 // A path typed in that spelling reaches the same bytes; a project stored before still reads.

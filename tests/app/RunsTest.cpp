@@ -852,5 +852,36 @@ TEST_F(Runs, ANetworkProjectRunsThroughTheServer) {
   EXPECT_TRUE(ReportHas("Проверка завершена!")) << ReportText();
 }
 
+// A network project's path on a Windows server names its folders with backslashes: the report and the
+// messages write it as typed, never as a name of this computer (where "\x" and two hexadecimal digits
+// would read as an escaped byte): "D:\xbase\a.gdb", not "D:\x5Cxbase\a.gdb". The server is one that
+// refuses at once (a closed port of this computer): each line that names the path comes before it is
+// asked.
+TEST_F(Runs, ANetworkProjectsPathIsWrittenAsTypedInTheReportAndTheMessages) {
+  const String serverFolder = "D:\\xbase\\ab\\x41";
+  Module->qProjects->Edit();
+  Module->qProjects->FieldByName("ISREMOTE")->SetAsString("T");
+  Module->qProjects->FieldByName("PROTOCOL")->SetAsInteger(3);
+  Module->qProjects->FieldByName("SERVERNAME")->SetAsString("127.0.0.1/1");
+  Module->qProjects->FieldByName("RMFOLDER")->SetText(serverFolder);
+  Module->SaveProject();
+  ASSERT_EQ(OwnValue("SELECT RMFOLDER FROM PROJECTS").AsString(), serverFolder);
+  CheckFiles({"a.gdb"});
+  Module->ValidateDatabases(1);
+  EXPECT_TRUE(ReportHas("Будет обрабатываться " + serverFolder + "\\a.gdb")) << ReportText();
+  EXPECT_EQ(ReportText().find("\\x5C"), String::npos) << ReportText();
+  // A path the engine cannot record in a backup, refused before the run, names it as typed as well.
+  Module->qProjects->Edit();
+  Module->qProjects->FieldByName("RMFOLDER")->SetText(serverFolder + "\\" + String(250, 'x'));
+  Module->SaveProject();
+  Window.Messages.clear();
+  Module->BackupDatabases(0);
+  ASSERT_EQ(Window.Messages.size(), 1u) << ReportText();
+  EXPECT_EQ(Window.Messages[0].rfind("Путь до БД длиннее 255 байт", 0), 0u) << Window.Messages[0];
+  EXPECT_NE(Window.Messages[0].find("\r\n" + serverFolder + "\\" + String(250, 'x') + "\\a.gdb"), String::npos)
+      << Window.Messages[0];
+  EXPECT_EQ(Window.Messages[0].find("\\x5C"), String::npos) << Window.Messages[0];
+}
+
 }  // namespace
 }  // namespace apptest

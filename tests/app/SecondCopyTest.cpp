@@ -612,6 +612,120 @@ TEST_F(SecondCopy, ASecondNameAKilledBackupHeldIsNamedAtTheNextStartAndTheNextRu
   EXPECT_TRUE(Window.Messages.empty()) << Window.Messages[0];
 }
 
+// A restore of a database in a folder named outside UTF-8, in a copy of the program killed once the server
+// had made the restored database under a hidden name of the UTF-8 folder above and the program had taken
+// it in (its record holds the file as made, under that name and under the restore's own name beside the
+// database, which the program linked). Then the restore's own name goes first: the user deletes it, as
+// the start's box says one may. The hidden name is then the restored file's last: a restored copy of a
+// backup that never took the database's place, which the record holds as the server's file of that
+// restore.
+class KilledRestoreAboveOutsideUtf8 : public SecondCopy {
+protected:
+  void SetUp() override {
+    SecondCopy::SetUp();
+    Dbs = DatabasesFolder + "/базы \xCF\xE0";
+    Db = Dbs + "/a.gdb";
+    Work = Db + ".restoring";
+    ASSERT_TRUE(ForceDirectories(Dbs));
+    // Made where the engine takes the path, then moved.
+    MakeSampleDatabase(DatabasesFolder + "/made.gdb", 300);
+    ASSERT_EQ(::rename((DatabasesFolder + "/made.gdb").c_str(), Db.c_str()), 0);
+    OpenModule();
+    AddLocalProject("Склад", NameText(Dbs), BackupsFolder);
+    CheckFiles({"a.gdb"});
+    Module->BackupDatabases(1);
+    ASSERT_GT(FileSize(BackupFolder() + "/a.gdb.gbk"), 0) << ReportText();
+    // The other copy: a program folder of its own with the same project and backup.
+    const String folder = Root.File("другая копия");
+    ASSERT_TRUE(ForceDirectories(folder + "/bk"));
+    ASSERT_TRUE(CopyFile(TemplateOwnDatabase(), folder + "/db.gdb", true));
+    ExecOnDatabase(folder + "/db.gdb",
+                   "INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (1, 'Склад', '" +
+                       NameText(Dbs) + "', '" + BackupsFolder + "', 'F', 'user_name=SYSDBA')",
+                   1);
+    ExecOnDatabase(folder + "/db.gdb", "INSERT INTO BACKUPS (ID, BKDATE, IDPROJECT) VALUES (1, '2026-12-11 06:00:00', 1)", 1);
+    {
+      TSecondCopy killed("restore", folder, Dbs, BackupsFolder, StateHome, Root.File("killed.log"));
+      ASSERT_TRUE(killed.WaitStopped(300)) << killed.Output();
+      for (const TMadeFile& f : ReadMadeFiles())
+        if (f.Kind == mfEngineName && IsRestoreEngineName(ExtractFileName(f.Path), "a.gdb")) {
+          EXPECT_TRUE(Hidden.empty()) << Hidden;
+          Hidden = f.Path;
+          EXPECT_EQ(f.Of, Db);
+          EXPECT_EQ(f.Maker.Pid, killed.Pid());
+          EXPECT_TRUE(f.Made());
+        }
+      ASSERT_FALSE(Hidden.empty()) << killed.Output();
+      EXPECT_EQ(ExtractFileDir(Hidden), DatabasesFolder);
+      const std::vector<TMadeFile> record = ReadMadeFiles();
+      const TMadeFile* work = FindMadeFile(record, Work);
+      ASSERT_TRUE(work && work->Made()) << killed.Output();
+      ASSERT_TRUE(IdentityOfPath(Hidden) == IdentityOfPath(Work));
+      killed.Kill();
+    }
+    ASSERT_EQ(::unlink(Work.c_str()), 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat(Hidden.c_str(), &st), 0);
+    ASSERT_EQ(st.st_nlink, 1u);
+  }
+  void Restart(std::initializer_list<bool> answers) {
+    Module->Free();
+    Module = nullptr;
+    Window.Messages.clear();
+    Window.Questions.clear();
+    Window.Answers = answers;
+    Lines->Clear();
+    OpenModule(false);
+  }
+  String Dbs, Db, Work, Hidden;
+};
+
+// The start names the hidden name as the restored database that never took the database's place, which
+// can go, and offers it with the restore's other files; "Да" removes it with them.
+TEST_F(KilledRestoreAboveOutsideUtf8, TheStartRemovesTheHiddenNameOnDa) {
+  Restart({true});
+  ASSERT_EQ(Window.Questions.size(), 1u) << ReportText();
+  EXPECT_NE(Window.Questions[0].find(Hidden + " — временное имя, под которым сервер БД создавал восстановленную БД " +
+                                     NameText(Db) + " (путь к директории БД не в кодировке UTF-8), а восстановление было "
+                                     "прервано; других имен у этого файла нет: это восстановленная БД, которая не "
+                                     "заняла место файла БД " + NameText(Db) + ", файл БД ею не изменен: этот файл можно "
+                                     "удалить"),
+            String::npos)
+      << Window.Questions[0];
+  EXPECT_EQ(Window.Questions[0].find("не удаляйте его, не проверив"), String::npos) << Window.Questions[0];
+  EXPECT_FALSE(PathExists(Hidden));
+  EXPECT_TRUE(ReportHas("Удален файл прерванного восстановления : " + Hidden)) << ReportText();
+  EXPECT_EQ(FindMadeFile(ReadMadeFiles(), Hidden), nullptr);
+  // Nothing of the restore is left: the next start names nothing.
+  Restart({});
+  EXPECT_TRUE(Window.Questions.empty()) << Window.Questions[0];
+  EXPECT_TRUE(Window.Messages.empty()) << Window.Messages[0];
+}
+
+// Refused at the start, the hidden name goes with the next run on the database: a whole restore takes it
+// away first, and says so.
+TEST_F(KilledRestoreAboveOutsideUtf8, TheNextRestoreOfTheDatabaseRemovesTheHiddenName) {
+  Restart({false});
+  ASSERT_EQ(Window.Questions.size(), 1u) << ReportText();
+  ASSERT_TRUE(PathExists(Hidden));
+  Window.Page = mpRestore;
+  Module->qBackups->First();
+  CheckFiles({"a.gdb.gbk"});
+  Lines->Clear();
+  Module->RestoreDatabases();
+  EXPECT_TRUE(ReportHas("Удалено временное имя восстановленной БД, оставшееся от прерванного восстановления : " + Hidden))
+      << ReportText();
+  EXPECT_TRUE(ReportHas("Восстановление успешно завершено!")) << ReportText();
+  EXPECT_FALSE(PathExists(Hidden));
+  for (const auto& e : std::filesystem::directory_iterator(DatabasesFolder))
+    EXPECT_NE(e.path().filename().string().rfind(".vorn-", 0), 0u) << e.path();
+  // The engine takes no path outside UTF-8: counted through a link in the folder above.
+  const String count = DatabasesFolder + "/count.gdb";
+  ASSERT_EQ(::link(Db.c_str(), count.c_str()), 0);
+  EXPECT_EQ(CountSampleRows(count), 300);
+  ::unlink(count.c_str());
+}
+
 // A backup in a copy of the program in a process id namespace of its own (a container of this machine, where
 // it is process 1), killed while it holds the hidden second name of a database named in CP1251: the name
 // (".vorn-1-…") holds a process id that means nothing here, and process 1 of this namespace always runs.
