@@ -796,6 +796,15 @@ void StoreProjectText(TField* field, const String& stored, const TOwnColumns& co
     throw Exception("Поле «" + label + "» оканчивается пробелом: база данных программы отбрасывает пробелы в конце "
                     "текста, и программа работала бы с другой папкой (без пробела в имени). Уберите пробел в конце "
                     "пути; папку, имя которой оканчивается пробелом, переименуйте.\r\nИзменения проекта не сохранены.");
+  // The same for the connection options: blanks that end their last line would end the value of that line
+  // (a password ending in a blank) without them. Blanks on a line of their own at the end say nothing.
+  if (field->FieldName() == "OPTIONSDB" && !stored.empty() && stored.back() == ' ') {
+    const size_t lineEnd = stored.find_last_of("\r\n");
+    if (!Trim(lineEnd == String::npos ? stored : stored.substr(lineEnd + 1)).empty())
+      throw Exception("Поле «" + label + "» оканчивается пробелом: база данных программы отбрасывает пробелы в конце "
+                      "текста, и значение последней строки сохранилось бы без него. Уберите пробел в конце или "
+                      "перейдите после него на новую строку.\r\nИзменения проекта не сохранены.");
+  }
   field->SetAsString(stored);
 }
 

@@ -23,6 +23,11 @@ TPasswordChange ChangeLoginPassword(TdmMain* data, const String& oldPassword, co
                                                    OwnColumnOf(data->OwnColumns(), "OPTIONS", "PASS"));
              !problem.empty()) {
     result.Message = problem + ". Пароль не изменен.";
+  } else if (!newPassword.empty() && newPassword.back() == ' ') {
+    // The datasets give a text back without the blanks it ends in: the login would then compare with the
+    // password less its last blanks, and the password as typed would never let the user in again.
+    result.Message = "Новый пароль оканчивается пробелом: база данных программы отбрасывает пробелы в конце "
+                     "текста, и с таким паролем войти было бы нельзя. Пароль не изменен.";
   } else {
     try {
       options->Edit();

@@ -286,6 +286,48 @@ TEST_F(Projects, ATextLongerThanItsFieldIsRefusedWithItsOwnLengthAndNeverCut) {
   Module->qProjects->Cancel();
 }
 
+// Connection options whose last line ends in a blank are refused (the datasets would give the value of that
+// line back without it: a password ending in a blank would never reach the server); a blank line of blanks at
+// the end, which says nothing, and blanks before a line break are taken as typed.
+TEST_F(Projects, ConnectionOptionsWhoseLastValueEndsInABlankAreRefusedAndTheRestTakenAsTyped) {
+  OpenModule();
+  AddLocalProject("Склад", DatabasesFolder);
+  const struct {
+    String text;
+    bool refused;
+  } cases[] = {
+      {"user_name=SYSDBA\r\npassword=plum ", true},
+      {"password=plum  ", true},
+      {"user_name=SYSDBA\r\npassword=plum \r\n", false},
+      {"user_name=SYSDBA\r\npassword=plum\r\n   ", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("[" + c.text + "]");
+    const Variant before = OwnValue("SELECT OPTIONSDB FROM PROJECTS");
+    Module->qProjects->Edit();
+    String message;
+    try {
+      Module->qProjects->FieldByName("OPTIONSDB")->SetText(c.text);
+      Module->SaveProject();
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    if (Module->qProjects->State() != dsBrowse) Module->qProjects->Cancel();
+    if (c.refused) {
+      EXPECT_EQ(message, "Поле «Дополнительные настройки» оканчивается пробелом: база данных программы отбрасывает "
+                         "пробелы в конце текста, и значение последней строки сохранилось бы без него. Уберите пробел в "
+                         "конце или перейдите после него на новую строку.\r\nИзменения проекта не сохранены.");
+      EXPECT_EQ(VarToStr(OwnValue("SELECT OPTIONSDB FROM PROJECTS")), VarToStr(before));
+    } else {
+      EXPECT_EQ(message, "");
+      // Read back as the runs read it: every line's value as typed.
+      String readBack = c.text;
+      while (!readBack.empty() && readBack.back() == ' ') readBack.pop_back();
+      EXPECT_EQ(Module->qProjects->FieldByName("OPTIONSDB")->AsString(), readBack);
+    }
+  }
+}
+
 // A database whose masks column counts bytes (no character set): the refusal of masks too long counts
 // bytes, and asks to shorten the list.
 TEST_F(Projects, MasksTooLongForAColumnOfBytesAreCountedInBytes) {
@@ -646,6 +688,24 @@ TEST_F(Password, TheOldPasswordMustMatchAndTheNewOneItsConfirmation) {
   // The empty password stored as null lets an empty entry in.
   EXPECT_TRUE(LoginPasswordMatches(Module->qOptions, ""));
   EXPECT_FALSE(LoginPasswordMatches(Module->qOptions, "Пароль1"));
+}
+
+// A new password ending in a blank is refused: the datasets give the stored password back without it, and
+// the login, comparing with that, would never take the password as typed. A blank inside or in front is
+// kept as typed.
+TEST_F(Password, ANewPasswordEndingInABlankIsRefusedAndOneWithBlanksElsewhereLetsItsOwnTextIn) {
+  OpenModule();
+  const TPasswordChange refused = ChangeLoginPassword(Module, "", "ключ ", "ключ ");
+  EXPECT_FALSE(refused.Changed);
+  EXPECT_EQ(refused.Message, "Новый пароль оканчивается пробелом: база данных программы отбрасывает пробелы в конце "
+                             "текста, и с таким паролем войти было бы нельзя. Пароль не изменен.");
+  EXPECT_TRUE(VarIsNull(OwnValue("SELECT PASS FROM OPTIONS")));
+  EXPECT_TRUE(LoginPasswordMatches(Module->qOptions, ""));
+  const TPasswordChange changed = ChangeLoginPassword(Module, "", " к лю ч", " к лю ч");
+  EXPECT_TRUE(changed.Changed) << changed.Message;
+  Module->qOptions->Close();
+  Module->qOptions->Open();
+  EXPECT_TRUE(LoginPasswordMatches(Module->qOptions, " к лю ч"));
 }
 
 // A new password longer than its column is refused before anything is posted, in Russian, naming the field
