@@ -476,6 +476,12 @@ void TFIBCustomDataSet::InternalOpen() {
   SetDefaultFields(FieldCount() == 0);
   if (DefaultFields()) CreateFields();
   BindFields(true);
+  for (int32_t i = 0; i < FieldCount(); ++i) {
+    auto* blob = dynamic_cast<TFIBBlobField*>(Fields()->Fields(i));
+    const int32_t column = blob ? blob->FieldNo() - 1 : -1;
+    if (blob && blob->FieldKind() == fkData && column >= 0 && column < FSelect->GetFieldCount())
+      blob->SetSubType(FSelect->Fields(column)->GetSQLSubtype());
+  }
   DoAskRecordCount();
   SetParamsFromMaster();
   FSelect->ExecQuery();

@@ -213,13 +213,21 @@ class TFIBBlobField : public TBlobField {
   RTL_PUBLISHED_DECL
 public:
   explicit TFIBBlobField(TComponent* AOwner) : TBlobField(AOwner) {}
-  // The select column's subtype; 0 without a column.
+  // The column's subtype as the dataset set it when it opened (the select may since have let go of its
+  // columns, as when the connection closed under cached updates); before that the select column's, 0
+  // without one.
   int32_t SubType() const;
+  void SetSubType(int32_t value) {
+    FSubType = value;
+    FSubTypeSet = true;
+  }
   bool IsClientField() const { return FIsClientField; }
   void SetIsClientField(bool v) { FIsClientField = v; }
 
 private:
   bool FIsClientField = false;
+  int32_t FSubType = 0;
+  bool FSubTypeSet = false;
 };
 
 // Text of a field as UTF-16, for editors that work in wide characters.
