@@ -928,7 +928,9 @@ bool TFIBCustomDataSet::GetFieldData(TField* field, void* buffer) {
         const String text(reinterpret_cast<const char*>(chars), static_cast<size_t>(length));
         *static_cast<WideString*>(buffer) = Variant(text).AsWideString();
       } else {
-        const auto n = std::min<size_t>(static_cast<size_t>(length), static_cast<size_t>(std::max(field->DataSize() - 1, 0)));
+        auto n = std::min<size_t>(static_cast<size_t>(length), static_cast<size_t>(std::max(field->DataSize() - 1, 0)));
+        // A field narrower than its column gets whole characters only.
+        while (n > 0 && n < static_cast<size_t>(length) && (chars[n] & 0xC0) == 0x80) --n;
         std::memcpy(buffer, chars, n);
         static_cast<char*>(buffer)[n] = 0;
       }
@@ -1033,7 +1035,11 @@ void TFIBCustomDataSet::SetFieldData(TField* field, const void* buffer) {
     if (d->IsLongString) Store<int32_t>(v, 0);
     else std::memset(v, 0, static_cast<size_t>(d->DataSize));
   } else if (isText) {
-    const int32_t length = std::min<int32_t>(static_cast<int32_t>(text.size()), d->DataSize);
+    int32_t length = std::min<int32_t>(static_cast<int32_t>(text.size()), d->DataSize);
+    // A text cut to the column's bytes never ends in part of a character.
+    while (length > 0 && length < static_cast<int32_t>(text.size()) &&
+           (static_cast<uint8_t>(text[static_cast<size_t>(length)]) & 0xC0) == 0x80)
+      --length;
     if (d->IsLongString) {
       Store<int32_t>(v, length);
       v += 4;

@@ -919,7 +919,10 @@ void TFIBXSQLDA::AfterDescribe() {
       } else if (FNameIndex.count(Key(alias))) {
         for (int32_t k = 1;; ++k) {
           const String suffix = IntToStr(k);
-          String base = alias.substr(0, std::min<size_t>(alias.size(), 31 - suffix.size()));
+          // The descriptor holds the name's bytes; a shortened name never ends in part of a character.
+          size_t keep = std::min<size_t>(alias.size(), 31 - suffix.size());
+          while (keep > 0 && keep < alias.size() && (static_cast<uint8_t>(alias[keep]) & 0xC0) == 0x80) --keep;
+          String base = alias.substr(0, keep);
           if (!FNameIndex.count(Key(base + suffix))) {
             alias = base + suffix;
             break;
