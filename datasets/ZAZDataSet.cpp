@@ -10,6 +10,7 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -29,6 +30,7 @@
 #include "rtl/FMTBcd.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/Filer.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
 #include "rtl/StringLists.h"
@@ -52,6 +54,18 @@ void Store(uint8_t* p, T v) {
 double Power10(int32_t n) { return std::pow(10.0, n); }
 
 bool IsTextType(int16_t t) { return t == SQL_TEXT || t == SQL_VARYING; }
+
+// A BCD field that reads or writes its stored integer itself (the value times 10^Size).
+const TFIBBCDField* RawBcdField(const TField* field) {
+  auto* bcd = dynamic_cast<const TFIBBCDField*>(field);
+  return bcd && bcd->RawAccess() && bcd->FieldKind() == fkData ? bcd : nullptr;
+}
+
+// The range of what an integer column holds, as the platform's range error shows it.
+[[noreturn]] void ColumnRangeError(TField* field, int64_t least, int64_t greatest, int32_t places) {
+  DatabaseErrorFmt("%s must be between %s and %s",
+                   {field->DisplayName(), ScaledInt64ToStr(places, least), ScaledInt64ToStr(places, greatest)});
+}
 
 // Bit 7 of a row's status byte: the calculated values kept in the row are valid.
 constexpr uint8_t CalcValuesCachedBit = 0x80;
@@ -400,6 +414,11 @@ void TFIBCustomDataSet::InternalInitFieldDefs() {
         default: break;
       }
       if (ft == ftUnknown) continue;
+      // A persistent BCD field counts the column's places: the record holds the value at that scale.
+      if (ft == ftBCD && !Active())
+        if (auto* persistent = dynamic_cast<TBCDField*>(FindField(v->Name()));
+            persistent && persistent->FieldKind() == fkData && persistent->Size() != size)
+          persistent->SetSize(size);
       TFieldDef* def = defs->AddFieldDef();
       def->SetName(v->Name());
       def->SetDataType(ft);
@@ -457,6 +476,12 @@ void TFIBCustomDataSet::InternalOpen() {
   SetDefaultFields(FieldCount() == 0);
   if (DefaultFields()) CreateFields();
   BindFields(true);
+  for (int32_t i = 0; i < FieldCount(); ++i) {
+    auto* blob = dynamic_cast<TFIBBlobField*>(Fields()->Fields(i));
+    const int32_t column = blob ? blob->FieldNo() - 1 : -1;
+    if (blob && blob->FieldKind() == fkData && column >= 0 && column < FSelect->GetFieldCount())
+      blob->SetSubType(FSelect->Fields(column)->GetSQLSubtype());
+  }
   DoAskRecordCount();
   SetParamsFromMaster();
   FSelect->ExecQuery();
@@ -903,7 +928,9 @@ bool TFIBCustomDataSet::GetFieldData(TField* field, void* buffer) {
         const String text(reinterpret_cast<const char*>(chars), static_cast<size_t>(length));
         *static_cast<WideString*>(buffer) = Variant(text).AsWideString();
       } else {
-        const auto n = std::min<size_t>(static_cast<size_t>(length), static_cast<size_t>(std::max(field->DataSize() - 1, 0)));
+        auto n = std::min<size_t>(static_cast<size_t>(length), static_cast<size_t>(std::max(field->DataSize() - 1, 0)));
+        // A field narrower than its column gets whole characters only.
+        while (n > 0 && n < static_cast<size_t>(length) && (chars[n] & 0xC0) == 0x80) --n;
         std::memcpy(buffer, chars, n);
         static_cast<char*>(buffer)[n] = 0;
       }
@@ -946,6 +973,22 @@ bool TFIBCustomDataSet::GetFieldData(TField* field, void* buffer) {
     case ftDateTime: Store<double>(static_cast<uint8_t*>(buffer), real); break;
     case ftBCD:
     case ftFMTBcd: {
+      if (const TFIBBCDField* bcdField = RawBcdField(field)) {
+        // The field's own read: the value times 10^Size.
+        int64_t raw = 0;
+        const int32_t places = bcdField->Size();
+        const bool ok = isReal ? [&] {
+          const long double scaled = std::nearbyint(static_cast<long double>(real) * std::pow(10.0L, places));
+          if (!std::isfinite(scaled) || scaled < -9223372036854775808.0L || scaled >= 9223372036854775808.0L)
+            return false;
+          raw = static_cast<int64_t>(scaled);
+          return true;
+        }()
+                               : RescaleScaledInt64(integer, -d->Scale, places, raw);
+        if (!ok) DatabaseErrorFmt("Invalid value for field '%s'", {field->DisplayName()});
+        Store<int64_t>(static_cast<uint8_t*>(buffer), raw);
+        break;
+      }
       TBcd bcd;
       if (isReal) bcd = DoubleToBcd(real);
       else ScaledInt64ToBcd(-d->Scale, bcd, integer);
@@ -984,6 +1027,7 @@ void TFIBCustomDataSet::SetFieldData(TField* field, const void* buffer) {
     if (text.empty()) buffer = nullptr;
     else guid = StringToGUID(text);
   }
+  const uint8_t wasNull = rec[NullFlagsOffset + column];
   rec[NullFlagsOffset + column] = buffer ? 0 : 1;
   if (guidBytes && buffer) {
     std::memcpy(v, &guid, sizeof guid);
@@ -991,7 +1035,11 @@ void TFIBCustomDataSet::SetFieldData(TField* field, const void* buffer) {
     if (d->IsLongString) Store<int32_t>(v, 0);
     else std::memset(v, 0, static_cast<size_t>(d->DataSize));
   } else if (isText) {
-    const int32_t length = std::min<int32_t>(static_cast<int32_t>(text.size()), d->DataSize);
+    int32_t length = std::min<int32_t>(static_cast<int32_t>(text.size()), d->DataSize);
+    // A text cut to the column's bytes never ends in part of a character.
+    while (length > 0 && length < static_cast<int32_t>(text.size()) &&
+           (static_cast<uint8_t>(text[static_cast<size_t>(length)]) & 0xC0) == 0x80)
+      --length;
     if (d->IsLongString) {
       Store<int32_t>(v, length);
       v += 4;
@@ -999,56 +1047,93 @@ void TFIBCustomDataSet::SetFieldData(TField* field, const void* buffer) {
     std::memcpy(v, text.data(), static_cast<size_t>(length));
     if (length < d->DataSize) std::memset(v + length, 0, static_cast<size_t>(d->DataSize - length));
   } else {
-    const auto* in = static_cast<const uint8_t*>(buffer);
-    int64_t integer = 0;
-    double real = 0;
-    bool isReal = false;
-    switch (field->DataType()) {
-      case ftSmallint:
-      case ftWord:
-      case ftBoolean: integer = Load<int16_t>(in); break;
-      case ftInteger:
-      case ftAutoInc:
-      case ftDate:
-      case ftTime: integer = Load<int32_t>(in); break;
-      case ftLargeint: integer = Load<int64_t>(in); break;
-      case ftFloat:
-      case ftCurrency:
-      case ftDateTime: real = Load<double>(in); isReal = true; break;
-      case ftBCD:
-      case ftFMTBcd: {
-        const TBcd& bcd = *static_cast<const TBcd*>(buffer);
-        int64_t scaled;
-        int32_t s;
-        if (d->SQLType == SQL_DOUBLE || d->SQLType == SQL_FLOAT || !BcdToScaledInt64(bcd, scaled, s)) {
-          real = BcdToDouble(bcd);
-          isReal = true;
-        } else {
-          // Bring the value to the column's scale.
-          while (s < -d->Scale) scaled *= 10, ++s;
-          while (s > -d->Scale) scaled /= 10, --s;
-          integer = scaled;
+    try {
+      const auto* in = static_cast<const uint8_t*>(buffer);
+      // The value to store: an integer carrying `places` decimals, or a floating value.
+      int64_t integer = 0;
+      int32_t places = -d->Scale;
+      double real = 0;
+      bool isReal = false;
+      const bool toFloat = d->SQLType == SQL_DOUBLE || d->SQLType == SQL_FLOAT || d->SQLType == SQL_D_FLOAT;
+      switch (field->DataType()) {
+        case ftSmallint:
+        case ftWord:
+        case ftBoolean: integer = Load<int16_t>(in); places = 0; break;
+        case ftInteger:
+        case ftAutoInc:
+        case ftDate:
+        case ftTime: integer = Load<int32_t>(in); places = 0; break;
+        case ftLargeint: integer = Load<int64_t>(in); places = 0; break;
+        case ftFloat:
+        case ftCurrency:
+        case ftDateTime: real = Load<double>(in); isReal = true; break;
+        case ftBCD:
+        case ftFMTBcd: {
+          if (const TFIBBCDField* bcdField = RawBcdField(field)) {
+            integer = Load<int64_t>(in);
+            places = bcdField->Size();
+            break;
+          }
+          const TBcd& bcd = *static_cast<const TBcd*>(buffer);
+          int32_t s = 0;
+          if (toFloat || !BcdToScaledInt64(bcd, integer, s) || s > 18) {
+            real = BcdToDouble(bcd);
+            isReal = true;
+          } else {
+            places = s;
+          }
+          break;
         }
-        break;
+        default: std::memcpy(v, in, static_cast<size_t>(d->DataSize)); break;
       }
-      default: std::memcpy(v, in, static_cast<size_t>(d->DataSize)); break;
-    }
-    const double scaleFactor = Power10(-d->Scale);
-    const int64_t scaledInteger =
-        isReal ? static_cast<int64_t>(std::llround(real * scaleFactor)) : integer;
-    switch (d->SQLType) {
-      case SQL_SHORT: Store<int16_t>(v, static_cast<int16_t>(scaledInteger)); break;
-      case SQL_LONG: Store<int32_t>(v, static_cast<int32_t>(scaledInteger)); break;
-      case SQL_INT64: Store<int64_t>(v, scaledInteger); break;
-      case SQL_FLOAT: Store<float>(v, static_cast<float>(isReal ? real : static_cast<double>(integer))); break;
-      case SQL_DOUBLE:
-      case SQL_D_FLOAT: Store<double>(v, isReal ? real : static_cast<double>(integer)); break;
-      case SQL_TIMESTAMP: Store<double>(v, isReal ? real : static_cast<double>(integer) * MSecsInDay); break;
-      case SQL_TYPE_DATE:
-      case SQL_TYPE_TIME: Store<int32_t>(v, static_cast<int32_t>(integer)); break;
-      case SQLTypeBoolean:
-      case SQLTypeBoolean64: v[0] = integer != 0 ? 1 : 0; break;
-      default: break;
+      // An integer column takes the value at its own scale, and only what its width holds: a value past
+      // it is refused, never wrapped round to another number.
+      auto scaled = [&](int64_t least, int64_t greatest) -> int64_t {
+        const int32_t columnPlaces = -d->Scale;
+        int64_t result = 0;
+        if (isReal) {
+          const long double x = std::nearbyint(static_cast<long double>(real) * std::pow(10.0L, columnPlaces));
+          // Extended precision holds every 64-bit integer, so the bounds compare exactly.
+          if (!std::isfinite(x) || x < static_cast<long double>(least) || x > static_cast<long double>(greatest))
+            ColumnRangeError(field, least, greatest, columnPlaces);
+          result = static_cast<int64_t>(x);
+        } else if (!RescaleScaledInt64(integer, std::clamp(places, 0, 18), std::clamp(columnPlaces, 0, 18), result)) {
+          ColumnRangeError(field, least, greatest, columnPlaces);
+        }
+        if (result < least || result > greatest) ColumnRangeError(field, least, greatest, columnPlaces);
+        return result;
+      };
+      auto asReal = [&] {
+        if (isReal) return real;
+        TBcd bcd;
+        ScaledInt64ToBcd(places, bcd, integer);
+        return BcdToDouble(bcd);
+      };
+      switch (d->SQLType) {
+        case SQL_SHORT: Store<int16_t>(v, static_cast<int16_t>(scaled(INT16_MIN, INT16_MAX))); break;
+        case SQL_LONG: Store<int32_t>(v, static_cast<int32_t>(scaled(INT32_MIN, INT32_MAX))); break;
+        case SQL_INT64: Store<int64_t>(v, scaled(INT64_MIN, INT64_MAX)); break;
+        case SQL_FLOAT: {
+          const double x = asReal();
+          if (std::isfinite(x) && std::fabs(x) > FLT_MAX)
+            DatabaseErrorFmt("%s must be between %s and %s",
+                             {field->DisplayName(), FloatToStr(-FLT_MAX), FloatToStr(FLT_MAX)});
+          Store<float>(v, static_cast<float>(x));
+          break;
+        }
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: Store<double>(v, asReal()); break;
+        case SQL_TIMESTAMP: Store<double>(v, isReal ? real : static_cast<double>(integer) * MSecsInDay); break;
+        case SQL_TYPE_DATE:
+        case SQL_TYPE_TIME: Store<int32_t>(v, static_cast<int32_t>(integer)); break;
+        case SQLTypeBoolean:
+        case SQLTypeBoolean64: v[0] = integer != 0 ? 1 : 0; break;
+        default: break;
+      }
+    } catch (...) {
+      // A refused value leaves the column as it was.
+      rec[NullFlagsOffset + column] = wasNull;
+      throw;
     }
   }
   if (st != dsCalcFields && st != dsFilter && st != dsNewValue)
@@ -1252,23 +1337,37 @@ bool TFIBCustomDataSet::ParamExist(const String& name, int32_t& index) { return 
 Variant TFIBCustomDataSet::FieldValue(const String& name, bool old) {
   TField* f = FindFieldCached(name);
   if (!f) DatabaseErrorFmt("Field '%s' not found", {name}, this);
-  const int32_t column = ColumnOf(f);
-  if (column < 0) return f->Value();
-  // By name the old value of an inserted record is its (empty) old value.
-  const uint8_t* rec = old && FHasOldBuffer ? FOldBuffer.data() : reinterpret_cast<const uint8_t*>(ActiveBuffer());
-  if (State() == dsBrowse && IsEmpty()) return Variant::Null();
-  return ColumnValue(column, rec);
+  Variant own;
+  if (OwnParamValue(f, old, own)) return own;
+  return old ? f->OldValue() : f->Value();
 }
 
 Variant TFIBCustomDataSet::FieldValue(int32_t index, bool old) {
   TField* f = Fields()->Fields(index);
-  const int32_t column = ColumnOf(f);
-  if (column < 0) return f->Value();
   // By index an inserted record has no old values of its own: the new ones stand in.
-  const bool useOld = old && FHasOldBuffer && State() != dsInsert;
-  const uint8_t* rec = useOld ? FOldBuffer.data() : reinterpret_cast<const uint8_t*>(ActiveBuffer());
-  if (State() == dsBrowse && IsEmpty()) return Variant::Null();
-  return ColumnValue(column, rec);
+  const bool useOld = old && State() != dsInsert;
+  Variant own;
+  if (OwnParamValue(f, useOld, own)) return own;
+  return useOld ? f->OldValue() : f->Value();
+}
+
+bool TFIBCustomDataSet::OwnParamValue(TField* field, bool old, Variant& value) {
+  if (!FAssigningOwnParams) return false;
+  const int32_t column = ColumnOf(field);
+  if (column < 0) return false;
+  const TFIBFieldDescr* d = FDescrs.Items(column);
+  if (d->SQLType == SQL_BLOB || d->SQLType == SQL_ARRAY) {
+    value = Variant::Null();
+    return true;
+  }
+  if (d->Kind == 1) {
+    // A GUID column takes its 16 bytes, not the text its field shows.
+    const uint8_t* rec = reinterpret_cast<const uint8_t*>(ActiveBuffer());
+    if (old) rec = State() == dsInsert ? nullptr : FHasOldBuffer ? FOldBuffer.data() : rec;
+    value = ColumnValue(column, rec);
+    return true;
+  }
+  return false;
 }
 
 Variant TFIBCustomDataSet::ParamValue(const String& name) { return FSelect->ParamValue(name); }
@@ -1349,7 +1448,14 @@ void TFIBCustomDataSet::ExecModify(TFIBQuery* query) {
   if (tr == UpdateTransaction()) StartUpdateTransaction();
   else if (!tr->InTransaction() && FOptions.Contains(poStartTransaction)) tr->StartTransaction();
   if (!query->Prepared()) query->Prepare();
-  AssignSQLObjectParams(query, {this});
+  {
+    // Blob and array parameters take the row's identifiers right after: reading their contents for the
+    // values would load (and write anew) every blob and array of the row.
+    const bool saved = FAssigningOwnParams;
+    FAssigningOwnParams = true;
+    ScopeExit restore([&] { FAssigningOwnParams = saved; });
+    AssignSQLObjectParams(query, {this});
+  }
   AssignBlobParams(query);
   AssignArrayParams(query);
   query->ExecQuery();

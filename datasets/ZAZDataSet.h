@@ -109,10 +109,61 @@ private:
   bool FRoundByScale = true;
 };
 
+// A scaled 64-bit column kept exactly: the record holds the value times 10^Size (Size being the number of
+// decimal places, 0..18), which the field reads and writes as it is, with RawAccess set around each of its own
+// reads and writes; other readers of the record get a platform BCD. Texts, BCDs, 64-bit integers and
+// variants pass every digit both ways; a Currency or a double is rounded to the field's places, half to
+// even. Calculated and lookup fields are the platform's BCD fields.
 class TFIBBCDField : public TBCDField {
   RTL_CLASS(TFIBBCDField, TBCDField)
+  RTL_PUBLISHED_DECL
 public:
-  using TBCDField::TBCDField;
+  explicit TFIBBCDField(TComponent* AOwner);
+  // Any size is taken; the value routines need 0..18.
+  void SetSize(int32_t value) override;
+  int32_t GetDataSize() const override;
+  // Published and always stored; the field's own routines do not consult it.
+  bool RoundByScale() const { return FRoundByScale; }
+  void SetRoundByScale(bool v) { FRoundByScale = v; }
+  // With either one not 0, a Currency written is checked against both after rounding to Size places.
+  Currency MinValue() const { return FMinValue; }
+  void SetMinValue(Currency v) { FMinValue = v; }
+  Currency MaxValue() const { return FMaxValue; }
+  void SetMaxValue(Currency v) { FMaxValue = v; }
+  bool RawAccess() const { return FRawAccess; }
+  // The stored integer of the current record, or of its old values; false when null.
+  bool GetRawValue(int64_t& value, bool old = false) const;
+  void SetAsString(const String& v) override;
+  void SetAsInteger(int32_t v) override;
+  void SetAsLargeInt(int64_t v) override;
+  void SetAsFloat(double v) override;
+  void SetAsCurrency(Currency v) override;
+  void SetAsBCD(const TBcd& v) override;
+  void Assign(TPersistent* source) override;
+
+protected:
+  String GetAsString() const override;
+  int32_t GetAsInteger() const override;
+  int64_t GetAsLargeInt() const override;
+  double GetAsFloat() const override;
+  Currency GetAsCurrency() const override;
+  TBcd GetAsBCD() const override;
+  Variant GetAsVariant() const override;
+  void SetVarValue(const Variant& v) override;
+  void GetText(String& text, bool displayText) const override;
+
+private:
+  bool IsDataField() const { return FieldKind() == fkData; }
+  // The SQL type of the select column of the field's name (null bit cleared); SQL_DOUBLE without one.
+  int32_t ColumnType() const;
+  int32_t Places() const;
+  void SetRawValue(int64_t value);
+  // Writes v times 10^Size; a failure is raised again under the field's name.
+  void StoreScaled(const std::function<int64_t()>& scaled);
+  bool FRoundByScale = true;
+  Currency FMinValue;
+  Currency FMaxValue;
+  mutable bool FRawAccess = false;
 };
 
 class TFIBDateField : public TDateField {
@@ -162,13 +213,21 @@ class TFIBBlobField : public TBlobField {
   RTL_PUBLISHED_DECL
 public:
   explicit TFIBBlobField(TComponent* AOwner) : TBlobField(AOwner) {}
-  // The select column's subtype; 0 without a column.
+  // The column's subtype as the dataset set it when it opened (the select may since have let go of its
+  // columns, as when the connection closed under cached updates); before that the select column's, 0
+  // without one.
   int32_t SubType() const;
+  void SetSubType(int32_t value) {
+    FSubType = value;
+    FSubTypeSet = true;
+  }
   bool IsClientField() const { return FIsClientField; }
   void SetIsClientField(bool v) { FIsClientField = v; }
 
 private:
   bool FIsClientField = false;
+  int32_t FSubType = 0;
+  bool FSubTypeSet = false;
 };
 
 // Text of a field as UTF-16, for editors that work in wide characters.
@@ -847,6 +906,10 @@ protected:
   // Runs a modify statement for the current record in the update transaction: parameters, blob and
   // array identifiers from the record.
   void ExecModify(TFIBQuery* query);
+  // While ExecModify fills its statement's parameters: Null for blob and array columns, whose identifiers
+  // follow, and the 16 bytes of a GUID column; false for every other field.
+  bool OwnParamValue(TField* field, bool old, Variant& value);
+  bool FAssigningOwnParams = false;
 
 private:
   void CheckDatabaseAndTransaction();

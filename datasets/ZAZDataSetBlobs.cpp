@@ -92,6 +92,7 @@ bool IsBlobColumn(const TFIBFieldDescrList& descrs, int32_t column) {
 // --- field classes ------------------------------------------------------------------------------------------
 
 int32_t TFIBBlobField::SubType() const {
+  if (FSubTypeSet) return FSubType;
   auto* ds = dynamic_cast<TFIBCustomDataSet*>(DataSet());
   if (!ds || !ds->QSelect() || FieldKind() != fkData) return 0;
   TFIBXSQLVAR* v = ds->QSelect()->FindField(FieldName());
@@ -160,7 +161,10 @@ TStream* TFIBCustomDataSet::CreateBlobStream(TField* field, TBlobStreamMode mode
         keys.clear();
       }
       stream = TFIBBlobStream::CreateForField(field->FieldNo(), keys, swapColumn, swapTable, &FOpenBlobStreams);
-      const int32_t subType = fibBlob ? fibBlob->SubType() : FSelect->Fields(column)->GetSQLSubtype();
+      // A memo column is a text blob; the select's columns may be gone with a closed connection.
+      int32_t subType = field->DataType() == ftMemo ? 1 : 0;
+      if (fibBlob) subType = fibBlob->SubType();
+      else if (column < FSelect->GetFieldCount()) subType = FSelect->Fields(column)->GetSQLSubtype();
       stream->SetBlobSubType(subType);
       stream->SetMode(bmsReadWrite);
       stream->SetDatabase(FDatabase);
@@ -173,6 +177,10 @@ TStream* TFIBCustomDataSet::CreateBlobStream(TField* field, TBlobStreamMode mode
       FBlobSlotTable.push_back(stream);
       const auto index = static_cast<int32_t>(FBlobSlotTable.size());
       std::memcpy(BlobSlot(buffer, column), &index, 4);
+      // Cached rows outlive their transaction and even their connection: the contents are read now,
+      // through a connection and a transaction opened for the read when none is there.
+      if (FCachedUpdates && !stream->ClientFilled())
+        PreloadForCachedUpdates([stream] { stream->Seek(0, soBeginning); });
       // While browsing the cache row keeps the slot too, so that the stream outlives the record buffer.
       if (State() == dsBrowse && buffer == reinterpret_cast<uint8_t*>(ActiveBuffer())) {
         int32_t physical = 0;

@@ -16,6 +16,7 @@
 #include "dbaccess/ZAZQuery.h"
 #include "rtl/DateTime.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Utf8.h"
 
 namespace {
 
@@ -159,8 +160,9 @@ private:
       b = AnsiUpperCase(b);
     }
     if (partial > 0 && op != coLIKE) {
-      a = a.substr(0, partial);
-      b = b.substr(0, partial);
+      // The parser counts the pattern's characters, not its bytes.
+      a = Utf8Copy(a, 1, partial);
+      b = Utf8Copy(b, 1, partial);
     }
     switch (op) {
       case coEQ: return Variant(a == b);
@@ -218,8 +220,9 @@ private:
         length = StrToInt(Trim(range.substr(comma + 1)));
       }
       if (start < 1) start = 1;
-      if (static_cast<size_t>(start) > text.size() || length <= 0) return Variant(String());
-      return Variant(text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(length)));
+      // Start and length count characters, as whoever wrote the filter counted them.
+      if (start > Utf8Length(text) || length <= 0) return Variant(String());
+      return Variant(Utf8Copy(text, start, length));
     }
     ExpressionExpected(rawName);
   }

@@ -1,5 +1,6 @@
 #include "dbaccess/FIBDecimals.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "dbaccess/FIBMiscellaneous.h"
@@ -19,12 +20,62 @@ bool BcdToScaledInt64(const TBcd& bcd, int64_t& v, int32_t& s) {
     v = 0;
     return true;
   }
-  TBcd copy = bcd;
-  copy.SignSpecialPlaces = 4;
-  Currency c;
-  if (!BCDToCurr(copy, c)) return false;
-  v = (bcd.SignSpecialPlaces & 128) ? -c.Value : c.Value;
+  const bool negative = (bcd.SignSpecialPlaces & 128) != 0;
+  // The digits as written, most significant first; the record may carry more of them than a 64-bit
+  // integer holds, as leading zeros or as zeros after the last significant decimal.
+  String digits;
+  const int32_t precision = std::min<int32_t>(bcd.Precision, 64);
+  for (int32_t i = 0; i < precision; ++i) {
+    const int32_t nibble = i % 2 == 0 ? bcd.Fraction[i / 2] >> 4 : bcd.Fraction[i / 2] & 0x0F;
+    if (nibble > 9) return false;
+    if (!digits.empty() || nibble != 0) digits += static_cast<char>('0' + nibble);
+  }
+  int32_t places = s;
+  const uint64_t limit = negative ? uint64_t{1} << 63 : static_cast<uint64_t>(INT64_MAX);
+  auto fits = [&](uint64_t& m) {
+    if (digits.size() > 20) return false;
+    m = 0;
+    for (char c : digits) {
+      const uint64_t d = static_cast<uint64_t>(c - '0');
+      if (m > (UINT64_MAX - d) / 10) return false;
+      m = m * 10 + d;
+    }
+    return m <= limit;
+  };
+  uint64_t m = 0;
+  // Zeros after the last significant decimal say nothing: they go when the value does not fit with them.
+  while (!fits(m)) {
+    if (places == 0 || digits.empty() || digits.back() != '0') return false;
+    digits.pop_back();
+    --places;
+  }
+  s = places;
+  v = negative ? static_cast<int64_t>(0 - m) : static_cast<int64_t>(m);
   return true;
+}
+
+bool RescaleScaledInt64(int64_t v, int32_t from, int32_t to, int64_t& result) {
+  if (from < 0 || to < 0 || from > 18 || to > 18) return false;
+  if (to >= from) {
+    const __int128 r = static_cast<__int128>(v) * static_cast<__int128>(Int64Power10(to - from));
+    if (r > INT64_MAX || r < INT64_MIN) return false;
+    result = static_cast<int64_t>(r);
+    return true;
+  }
+  const int64_t divisor = Int64Power10(from - to);
+  int64_t q = v / divisor;
+  const int64_t r = v % divisor;
+  // Half to even: a remainder of exactly half goes to the even quotient.
+  const __int128 twice = static_cast<__int128>(r < 0 ? -static_cast<__int128>(r) : r) * 2;
+  if (twice > divisor || (twice == divisor && q % 2 != 0)) q += v < 0 ? -1 : 1;
+  result = q;
+  return true;
+}
+
+int64_t Int64Power10(int32_t n) {
+  int64_t p = 1;
+  for (int32_t i = 0; i < n; ++i) p *= 10;
+  return p;
 }
 
 bool BcdToExtended(const TBcd& bcd, long double& x) {

@@ -13,8 +13,13 @@
 // The digits of v carrying s places; false when the digits do not fit the record.
 bool ScaledInt64ToBcd(int32_t s, TBcd& bcd, int64_t v);
 // The digits as one integer and the places; a special (blank) record gives 0. False when the digits do
-// not fit a 64-bit integer.
+// not fit a 64-bit integer (zeros after the last significant decimal are dropped when they alone do not).
 bool BcdToScaledInt64(const TBcd& bcd, int64_t& v, int32_t& s);
+// An integer carrying `from` places brought to `to` places (0..18 each): exactly when places are added,
+// rounded half to even when they are dropped; false when the result does not fit.
+bool RescaleScaledInt64(int64_t v, int32_t from, int32_t to, int64_t& result);
+// 10^n for n of 0..18.
+int64_t Int64Power10(int32_t n);
 bool BcdToExtended(const TBcd& bcd, long double& x);
 // -1, 0 or 1.
 int32_t CompareBcd(const TBcd& a, const TBcd& b);

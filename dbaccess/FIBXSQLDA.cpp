@@ -14,6 +14,8 @@
 #include "dbaccess/ServerDateTime.h"
 #include "dbaccess/StrUtil.h"
 #include "dbaccess/ZAZQuery.h"
+#include "rtl/FMTBcd.h"
+#include "rtl/FormatSettings.h"
 #include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
@@ -507,10 +509,15 @@ void TFIBXSQLVAR::SetAsExtended(long double v) {
     SetAsDouble(static_cast<double>(v));
     return;
   }
+  if (!std::isfinite(v)) ConversionError();
   int32_t d = IntegerDigitCount(std::fabs(v));
-  long double scaled = v;
-  for (int32_t i = 0; i < 18 - d; ++i) scaled *= 10;
-  SetAsInt64(static_cast<int64_t>(std::nearbyint(scaled)));
+  if (d >= 19) {
+    // The digit count goes on past 10^18: the integer keeps the 18 leading digits, the scale the rest.
+    d = 18;
+    for (long double rest = std::fabs(v) / 1e18L; rest >= 1; rest /= 10) ++d;
+  }
+  const long double scaled = std::nearbyint(v * std::pow(10.0L, 18 - d));
+  SetAsInt64(static_cast<int64_t>(scaled));
   SetScale(static_cast<int16_t>(d - 18));
 }
 
@@ -678,7 +685,13 @@ void TFIBXSQLVAR::SetAsVariant(const Variant& value) {
     case varByte:
     case varWord: SetAsInteger(v.AsInteger()); break;
     case varSingle:
-    case varDouble: SetAsDouble(v.AsDouble()); break;
+    case varDouble:
+      // The server brings a double to a 64-bit column's scale in double precision: near the ends of the
+      // type the product rounds past them and is stored with the other sign. Its 18 leading digits as a
+      // scaled integer are brought there exactly, or refused when they do not fit.
+      if (t == SQLTypeInt64 && FQuery && FQuery->SQLDialect() >= 3) SetAsExtended(v.AsDouble());
+      else SetAsDouble(v.AsDouble());
+      break;
     case varCurrency: SetAsCurrency(v.AsCurrency()); break;
     case varDate:
       if (t == SQLTypeTime) SetAsTime(v.AsDateTime());
@@ -691,12 +704,30 @@ void TFIBXSQLVAR::SetAsVariant(const Variant& value) {
       if (IsBooleanType(t)) SetAsBoolean(v.AsBoolean());
       else SetAsInteger(v.AsBoolean() ? 1 : 0);
       break;
-    case varInt64: SetAsInt64(v.AsInt64()); break;
+    case varInt64:
+    case varLongWord: SetAsInt64(v.AsInt64()); break;
     case varDispatch:
     case varError:
     case varUnknown:
     case varVariant: RaiseClientError(2);
-    default: break;
+    default:
+      if ((vt & varTypeMask) == VarFMTBcd()) {
+        // Every digit goes: a decimal beyond a 64-bit integer travels as its text, which the server reads
+        // at the column's scale.
+        const TBcd bcd = VarToBcd(v);
+        int64_t digits = 0;
+        int32_t places = 0;
+        if (FQuery && FQuery->SQLDialect() >= 3 && !(BcdToScaledInt64(bcd, digits, places) && places <= 18))
+          SetAsString(BcdToStr(bcd, TFormatSettings::English()));
+        else
+          SetAsBcd(bcd);
+      } else if ((vt & varTypeMask) == VarSQLTimeStamp()) {
+        SetAsVariant(VarFromDateTime(VarToDateTime(v)));
+      } else {
+        // A value the parameter cannot take is refused, never left as whatever the parameter held.
+        ConversionError();
+      }
+      break;
   }
 }
 
@@ -888,7 +919,10 @@ void TFIBXSQLDA::AfterDescribe() {
       } else if (FNameIndex.count(Key(alias))) {
         for (int32_t k = 1;; ++k) {
           const String suffix = IntToStr(k);
-          String base = alias.substr(0, std::min<size_t>(alias.size(), 31 - suffix.size()));
+          // The descriptor holds the name's bytes; a shortened name never ends in part of a character.
+          size_t keep = std::min<size_t>(alias.size(), 31 - suffix.size());
+          while (keep > 0 && keep < alias.size() && (static_cast<uint8_t>(alias[keep]) & 0xC0) == 0x80) --keep;
+          String base = alias.substr(0, keep);
           if (!FNameIndex.count(Key(base + suffix))) {
             alias = base + suffix;
             break;

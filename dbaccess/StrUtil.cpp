@@ -122,6 +122,17 @@ using View = std::string_view;
 
 View Tail(View s, size_t from0) { return from0 >= s.size() ? View() : s.substr(from0); }
 
+// Bytes of the character that starts the text: a wildcard for one character takes all of them.
+size_t FirstCharSize(View s) {
+  if (s.empty()) return 0;
+  const auto lead = static_cast<uint8_t>(s[0]);
+  const size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (n > s.size()) return 1;
+  for (size_t i = 1; i < n; ++i)
+    if ((static_cast<uint8_t>(s[i]) & 0xC0) != 0x80) return 1;
+  return n;
+}
+
 size_t FirstWildcard(View s) {
   for (size_t i = 0; i < s.size(); ++i)
     if (s[i] == '*' || s[i] == '?') return i;
@@ -151,7 +162,8 @@ bool WildMatch(View a, View b) {
       if ((a[i] == '*' || a[i] == '?' || a[i] == next) && WildMatch(Tail(a, i), Tail(b, 1))) return true;
     return false;
   }
-  if (a[0] == b[0] || a[0] == '?' || b[0] == '?') return WildMatch(Tail(a, 1), Tail(b, 1));
+  if (a[0] == b[0] || a[0] == '?' || b[0] == '?')
+    return WildMatch(Tail(a, a[0] == '?' ? 1 : FirstCharSize(a)), Tail(b, b[0] == '?' ? 1 : FirstCharSize(b)));
   return false;
 }
 
@@ -165,7 +177,7 @@ bool Mask(View s, View mask, char any, char one) {
       if (s[i] == next && Mask(Tail(s, i), Tail(mask, 1), any, one)) return true;
     return false;
   }
-  if (mask[0] == one) return Mask(Tail(s, 1), Tail(mask, 1), any, one);
+  if (mask[0] == one) return Mask(Tail(s, FirstCharSize(s)), Tail(mask, 1), any, one);
   size_t n = mask.size();
   for (size_t i = 0; i < mask.size(); ++i)
     if (mask[i] == any || mask[i] == one) {

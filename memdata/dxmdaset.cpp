@@ -1420,7 +1420,11 @@ void TdxMemData::ReadDataStream(TStream* stream) {
           } else {
             const size_t room = c.Kind == TMemKind::mkString ? static_cast<size_t>(std::max(c.DataSize - 1, 0))
                                                             : static_cast<size_t>(c.DataSize);
-            std::memcpy(slot + 1, v.Bytes.data(), std::min(room, v.Bytes.size()));
+            size_t n = std::min(room, v.Bytes.size());
+            // A text longer than the field is cut as the field cuts it: never inside a character.
+            if (c.Kind == TMemKind::mkString)
+              while (n > 0 && n < v.Bytes.size() && (static_cast<uint8_t>(v.Bytes[n]) & 0xC0) == 0x80) --n;
+            std::memcpy(slot + 1, v.Bytes.data(), n);
           }
         } else {
           const int32_t b = BlobFieldIndex(f);

@@ -31,7 +31,7 @@ protected:
     OpenScratch("docs.fdb");
     DB->SetName("Database");
     Exec("CREATE TABLE DOCS (ID INTEGER NOT NULL PRIMARY KEY, NOTE BLOB SUB_TYPE TEXT CHARACTER SET UTF8, "
-         "DATA BLOB)");
+         "DATA BLOB, RAW BLOB SUB_TYPE -7)");
     TR->Commit();
     TR->StartTransaction();
     Exec("INSERT INTO DOCS (ID, NOTE) VALUES (1, 'первая заметка')");
@@ -254,24 +254,34 @@ TEST_F(BlobFields, RevertingACachedEditRestoresTheBlob) {
   EXPECT_EQ(DS->PendingChanges(), 0);
 }
 
-TEST_F(BlobFields, BlobReadAfterTheTransactionEndsRaisesTheLibraryError) {
-  Exec("INSERT INTO DOCS (ID, NOTE) VALUES (2, 'вторая')");
+// Cached rows outlive their transaction and their connection: a blob first read afterwards is loaded through
+// a transaction (and a connection) opened for the read and ended again, never refused.
+TEST_F(BlobFields, BlobReadAfterTheTransactionEndedIsLoadedThroughATransactionOfItsOwn) {
+  Exec("INSERT INTO DOCS (ID, NOTE, DATA) VALUES (2, 'вторая', 'два')");
+  Exec("INSERT INTO DOCS (ID, NOTE) VALUES (3, 'третья')");
   TR->CommitRetaining();
   // With cached updates the fetched rows outlive a hard commit; without, the commit closes the dataset.
   DS->SetCachedUpdates(true);
+  DS->SelectSQL()->SetText("SELECT ID, NOTE, DATA, RAW FROM DOCS ORDER BY ID");
   DS->Open();
   DS->FetchAll();
   TStream* early = DS->CreateBlobStream(F("NOTE"), bmRead);
   TR->Commit();
   ASSERT_TRUE(DS->Active());
   DS->Next();
-  int32_t code = 0;
-  try {
-    (void)F("NOTE")->AsString();
-  } catch (const EFIBClientError& e) {
-    code = e.SQLCode();
-  }
-  EXPECT_EQ(code, 15);
+  EXPECT_EQ(F("NOTE")->AsString(), "вторая");
+  EXPECT_FALSE(TR->InTransaction()) << "the read's own transaction is committed";
+  EXPECT_TRUE(DB->Connected());
+
+  DB->Close();
+  ASSERT_TRUE(DS->Active());
+  EXPECT_EQ(F("DATA")->AsString(), "два");
+  EXPECT_EQ(dynamic_cast<TFIBBlobField*>(F("RAW"))->SubType(), -7) << "the subtype the field took at open";
+  DS->Next();
+  EXPECT_EQ(F("NOTE")->AsString(), "третья");
+  EXPECT_FALSE(DB->Connected()) << "the read's own connection is closed";
+  EXPECT_FALSE(TR->InTransaction());
+
   // A stream taken earlier keeps what it loaded; once the dataset frees its streams it reads nothing.
   char b[32];
   early->SetPosition(0);

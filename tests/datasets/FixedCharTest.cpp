@@ -66,4 +66,26 @@ TEST_F(FixedChar, TrimmedOptionLocateAndAPostedFlag) {
   EXPECT_EQ(DS->FieldByName("FLAG")->AsString(), "F");
 }
 
+// A text field of another size than its column's bytes cuts the value, reading and writing, after a whole
+// character: three bytes of "Жу" are "Ж", twelve of "aЖЖЖЖЖЖ" are "aЖЖЖЖЖ".
+TEST_F(FixedChar, FieldsOfOtherSizesThanTheirColumnKeepWholeCharacters) {
+  DS->SetOptions(DS->Options() + poTrimCharFields);
+  auto* id = New<TFIBIntegerField>(DS);
+  id->SetFieldName("ID");
+  id->SetDataSet(DS);
+  auto* cy = New<TFIBStringField>(DS);
+  cy->SetFieldName("CY");
+  cy->SetSize(3);
+  cy->SetDataSet(DS);
+  DS->Open();
+  EXPECT_EQ(cy->AsString(), "Ж");
+  DS->Close();
+  cy->SetSize(20);
+  DS->Open();
+  DS->Edit();
+  cy->SetAsString("aЖЖЖЖЖЖ");
+  EXPECT_EQ(cy->AsString(), "aЖЖЖЖЖ");
+  DS->Cancel();
+}
+
 }  // namespace

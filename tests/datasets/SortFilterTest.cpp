@@ -201,6 +201,29 @@ TEST_F(SortFilterTest, FilterTextSelectsRows) {
   EXPECT_THROW(ds->SetFilter("NOPE = 1"), EDatabaseError);
 }
 
+// Texts of the filter count characters: a partial comparison takes the pattern's characters, SUBSTRING its
+// start and length in characters, and LIKE's "_" one whole character.
+TEST_F(SortFilterTest, FilterTextCountsCharactersNotBytes) {
+  Exec("UPDATE S SET NAME = 'Жук' WHERE ID = 1");
+  Exec("UPDATE S SET NAME = 'Жаба' WHERE ID = 3");
+  Exec("UPDATE S SET NAME = 'Ёжик' WHERE ID = 4");
+  const std::pair<const char*, std::vector<int32_t>> cases[] = {
+      {"NAME = 'Жа*'", {3}},
+      {"NAME <> 'Жу*'", {2, 3, 4, 5, 6}},
+      {"SUBSTRING(NAME, 2, 2) = 'жи'", {4}},
+      {"SUBSTRING(NAME, '3,2') = 'ба'", {3}},
+      {"NAME LIKE 'Ж_к'", {1}},
+      {"NAME LIKE '_ж_к'", {4}},
+  };
+  TFIBDataSet* ds = Open();
+  ds->SetFiltered(true);
+  for (const auto& [text, ids] : cases) {
+    SCOPED_TRACE(text);
+    ds->SetFilter(text);
+    EXPECT_EQ(Ids(ds), ids);
+  }
+}
+
 // A record of more than 64 KB (three long texts held in place): the filter reads copies of whole records,
 // the text filter, the record hook and a cached value alike.
 TEST_F(SortFilterTest, TheFilterReadsRecordsLargerThanSixteenBits) {

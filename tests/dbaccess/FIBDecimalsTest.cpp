@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "dbaccess/FIBDecimals.h"
+#include "rtl/FMTBcd.h"
+#include "rtl/FormatSettings.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -44,6 +46,51 @@ TEST(FIBDecimals, BcdTooLongForInt64Fails) {
   int32_t s = 0;
   EXPECT_FALSE(BcdToScaledInt64(bcd, v, s));
   EXPECT_EQ(BcdToStrDot(bcd), "");
+}
+
+// Every 64-bit integer comes out of a record at every scale, the least one included; zeros after the last
+// significant decimal do not keep a value from fitting.
+TEST(FIBDecimals, BcdGivesEverySixtyFourBitIntegerAtEveryScale) {
+  for (int32_t places = 0; places <= 18; ++places) {
+    for (int64_t raw : {INT64_MIN, -INT64_MAX, int64_t{-1}, int64_t{0}, int64_t{1}, INT64_MAX}) {
+      TBcd bcd;
+      ASSERT_TRUE(ScaledInt64ToBcd(places, bcd, raw));
+      int64_t v = 0;
+      int32_t s = -1;
+      ASSERT_TRUE(BcdToScaledInt64(bcd, v, s)) << raw << " at " << places;
+      int64_t back = 0;
+      ASSERT_TRUE(RescaleScaledInt64(v, s, places, back)) << raw << " at " << places;
+      EXPECT_EQ(back, raw) << places;
+    }
+  }
+  TBcd padded = StrToBcd("92233720368547758.0700000", TFormatSettings::English());
+  int64_t v = 0;
+  int32_t s = 0;
+  ASSERT_TRUE(BcdToScaledInt64(padded, v, s));
+  EXPECT_EQ(v, INT64_MAX);
+  EXPECT_EQ(s, 2);
+  EXPECT_FALSE(BcdToScaledInt64(StrToBcd("9223372036854775808", TFormatSettings::English()), v, s));
+}
+
+TEST(FIBDecimals, RescaleIsExactUpAndRoundsHalfToEvenDown) {
+  struct Case {
+    int64_t v;
+    int32_t from, to;
+    bool ok;
+    int64_t result;
+  } cases[] = {
+      {12345, 2, 4, true, 1234500},       {12345, 4, 2, true, 123},           {12350, 4, 2, true, 124},
+      {12250, 4, 2, true, 122},           {-12250, 4, 2, true, -122},         {-12251, 4, 2, true, -123},
+      {INT64_MAX, 0, 1, false, 0},        {INT64_MIN, 18, 0, true, -9},       {INT64_MAX, 4, 0, true, 922337203685478},
+      {922337203685477580, 0, 1, true, 9223372036854775800}, {1, 0, 19, false, 0},
+  };
+  for (const Case& c : cases) {
+    int64_t r = 0;
+    EXPECT_EQ(RescaleScaledInt64(c.v, c.from, c.to, r), c.ok) << c.v << " " << c.from << "->" << c.to;
+    if (c.ok) {
+      EXPECT_EQ(r, c.result) << c.v << " " << c.from << "->" << c.to;
+    }
+  }
 }
 
 TEST(FIBDecimals, ScaledTexts) {

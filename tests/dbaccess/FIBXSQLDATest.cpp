@@ -95,4 +95,22 @@ TEST_F(XSQLDATest, ResultNamesFromAliases) {
   EXPECT_THROW(Result->AfterDescribe(), EFIBClientError);
 }
 
+// A name made unique is shortened to the descriptor's bytes, never inside a character.
+TEST_F(XSQLDATest, ShortenedResultNamesKeepWholeCharacters) {
+  const String alias = "a" + String("ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ");  // 31 bytes
+  Result->SetCount(2);
+  for (int i = 0; i < 2; ++i) {
+    fbapi::XSQLVAR* x = &Result->AsXSQLDA()->sqlvar[i];
+    x->sqltype = SQLTypeLong | 1;
+    x->sqllen = 4;
+    x->aliasname_length = static_cast<ISC_SHORT>(alias.size());
+    std::memcpy(x->aliasname, alias.data(), alias.size());
+  }
+  Result->AfterDescribe();
+  const String second = "a" + String("ЖЖЖЖЖЖЖЖЖЖЖЖЖЖ") + "1";
+  EXPECT_EQ(Result->GetVar(1)->Name(), second);
+  const fbapi::XSQLVAR& x = Result->AsXSQLDA()->sqlvar[1];
+  EXPECT_EQ(String(x.aliasname, static_cast<size_t>(x.aliasname_length)), second);
+}
+
 }  // namespace

@@ -179,8 +179,12 @@ TEST(StrUtil, WildcardMatch) {
       {"a*c", "abc", true},  {"a?c", "abbc", false}, {"ab*", "a*", true}, {"*", "xyz", true},
       {"abc", "abc", true},  {"abc", "abd", false},  {"a?c", "abc", true}, {"", "a", false},
       {"*.txt", "f.txt", true}, {"*.txt", "f.doc", false},
+      // "?" stands for one character, whatever its bytes.
+      {"Ж?к", "Жук", true},    {"Жук", "Ж?к", true},   {"Ж?к", "Жаук", false}, {"??к", "Жук", true},
   };
   for (const Case& c : cases) EXPECT_EQ(WildcardMatch(c.a, c.b), c.match) << c.a << " " << c.b;
+  EXPECT_TRUE(MaskMatch("ЁЖИК", "?Ж*", '*', '?'));
+  EXPECT_FALSE(MaskMatch("ЁЖИК", "??Ж*", '*', '?'));
   Lines masks{"*.GDB", "*.fdb"};
   EXPECT_EQ(IndexOfWildcard(masks.L, "db.gdb", false), 0);
   EXPECT_EQ(IndexOfWildcard(masks.L, "db.gdb", true), -1);
@@ -196,6 +200,8 @@ TEST(StrUtil, SQLLikeMatch) {
       {"abc", "a%", true}, {"abc", "%c", true},  {"abc", "a_c", true},  {"", "%", true},    {"", "", true},
       {"a", "", false},    {"abc", "A%", false}, {"abc", "a_", false},  {"abcabc", "%bc", true},
       {"abc", "%b%", true}, {"abc", "%x%", false},
+      // "_" stands for one character, whatever its bytes.
+      {"Иван", "Ив_н", true}, {"Иван", "И_н", false}, {"Иван", "____", true},
   };
   for (const Case& c : cases) EXPECT_EQ(SQLLikeMatch(c.value, c.pattern), c.match) << c.value << " " << c.pattern;
 }

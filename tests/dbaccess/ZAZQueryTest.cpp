@@ -12,7 +12,9 @@
 #include "dbaccess/StrUtil.h"
 #include "dbaccess/ZAZQuery.h"
 #include "rtl/DateTime.h"
+#include "rtl/FMTBcd.h"
 #include "rtl/Filer.h"
+#include "rtl/FormatSettings.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 
@@ -317,6 +319,68 @@ TEST_P(QueryTest, AliasesNamesPlanAndRowsAffected) {
   d->ExecQuery();
   EXPECT_EQ(d->GetRowsAffected(), 1);
   EXPECT_EQ(NewQuery("update ALLT set I = 1")->GetMainTable(), "ALLT");
+}
+
+// Numeric variants reach a scaled 64-bit column with every digit: decimals (FMTBcd), 64-bit and unsigned
+// 32-bit integers, Currency and text. A double at the ends of the column is brought to its scale here, not by
+// the server, whose double arithmetic rounds past the end and stores the value with the other sign.
+class ParamVariantsTest : public scratch::DatabaseTest {
+protected:
+  void SetUp() override {
+    OpenScratch("pv.fdb");
+    ExecCommitted("CREATE TABLE PV (ID INTEGER NOT NULL PRIMARY KEY, N2 NUMERIC(18,2), N6 NUMERIC(18,6), BI BIGINT)");
+  }
+  // The column's digits, "<null>" for null, "-" for no row.
+  String Stored(int32_t id, const char* column) {
+    TFIBQuery* q = NewQuery("SELECT " + String(column) + " FROM PV WHERE ID = " + IntToStr(id));
+    q->ExecQuery();
+    const String v = q->Eof() ? String("-") : q->Fields(0)->GetIsNull() ? String("<null>") : BcdToStrDot(q->Fields(0)->GetAsBcd());
+    q->CloseCursor();
+    return v;
+  }
+};
+
+TEST_F(ParamVariantsTest, NumericVariantsArriveWithEveryDigit) {
+  const TFormatSettings en = TFormatSettings::English();
+  auto bcd = [&](const char* text) { return VarFMTBcdCreate(StrToBcd(text, en)); };
+  struct Case {
+    Variant N2, N6, BI;
+    const char *E2, *E6, *EB;
+  } cases[] = {
+      {bcd("92233720368547758.07"), bcd("9223372036854.775807"), Variant(INT64_MAX), "92233720368547758.07",
+       "9223372036854.775807", "9223372036854775807"},
+      {bcd("-92233720368547758.08"), bcd("-9223372036854.775808"), Variant(INT64_MIN), "-92233720368547758.08",
+       "-9223372036854.775808", "-9223372036854775808"},
+      {Variant(Currency::FromScaled(INT64_MAX)), Variant(Currency::FromScaled(123456)), Variant(uint32_t{4294967295}),
+       "922337203685477.58", "12.3456", "4294967295"},
+      {Variant("1000000000000000.01"), Variant("0.000001"), Variant("9007199254740993"), "1000000000000000.01",
+       "0.000001", "9007199254740993"},
+      {bcd("1.2500000000000000000000000"), bcd("0.0000010000000000000000000"), bcd("9007199254740993"), "1.25",
+       "0.000001", "9007199254740993"},
+      {Variant(92233720368547.75), Variant(9223372036854.7754), Variant(-9.2e18), "92233720368547.75",
+       "9223372036854.77539", "-9200000000000000000"},
+  };
+  TFIBQuery* ins = NewQuery("INSERT INTO PV VALUES (:ID, :N2, :N6, :BI)");
+  ins->Prepare();
+  int32_t id = 0;
+  for (const Case& c : cases) {
+    ++id;
+    ins->ParamByName("ID")->SetAsInteger(id);
+    ins->ParamByName("N2")->SetAsVariant(c.N2);
+    ins->ParamByName("N6")->SetAsVariant(c.N6);
+    ins->ParamByName("BI")->SetAsVariant(c.BI);
+    ins->ExecQuery();
+    EXPECT_EQ(Stored(id, "N2"), c.E2) << id;
+    EXPECT_EQ(Stored(id, "N6"), c.E6) << id;
+    EXPECT_EQ(Stored(id, "BI"), c.EB) << id;
+  }
+  // A double past the column is refused by the server and nothing is stored.
+  ins->ParamByName("ID")->SetAsInteger(99);
+  ins->ParamByName("N2")->SetIsNull(true);
+  ins->ParamByName("N6")->SetAsVariant(Variant(9223372036854.7773));
+  ins->ParamByName("BI")->SetIsNull(true);
+  EXPECT_THROW(ins->ExecQuery(), EFIBError);
+  EXPECT_EQ(Stored(99, "N6"), "-");
 }
 
 // The server's answer about the rows a statement touched, read from the bytes it gave and from damaged

@@ -421,6 +421,20 @@ TEST_F(MemDataFixture, DataStreamLoadsRowsNumbersThemAndSorts) {
   EXPECT_EQ(ds->RecNo(), 3);
 }
 
+// A text of the stream longer than its field is cut where the field itself would cut it, at a character.
+TEST_F(MemDataFixture, DataStreamTextLongerThanItsFieldKeepsWholeCharacters) {
+  TMemoryStream* s = MakeStream();
+  name->SetSize(5);
+  ds->Open();
+  s->SetPosition(0);
+  ds->ReadDataStream(s);
+  s->Free();
+  ds->First();
+  EXPECT_EQ(name->AsString(), "Мо");
+  ds->Last();
+  EXPECT_EQ(name->AsString(), "Ки");
+}
+
 TEST_F(MemDataFixture, PersistedDataShowsAfterEveryOpening) {
   TMemoryStream* s = MakeStream();
   ds->Persistent()->SaveData(s);

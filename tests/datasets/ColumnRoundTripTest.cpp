@@ -1,0 +1,710 @@
+// Every column type of the server, each at the ends of what it holds, written through the datasets'
+// fields, posted by an insert, by an update of that column and by an update of another column, with
+// generated and with hand-written statements, and read back on a second connection through the loopback
+// server. What comes back is what the field held (a float field's double, every digit of a BCD, integer
+// or text field), or the post failed and nothing was stored; never null where a value was.
+//
+// One wide table holds a column per type; one row carries the cases of one edge value for every column,
+// so that a run posts a handful of rows. Cases that may fail on the server (a value past the column, a
+// float field at the ends of a 64-bit column) get rows of their own, and a row of many cases that fails
+// is tried again case by case, so that each failure names its column.
+#include <gtest/gtest.h>
+#include <ibase.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "datasets/ZAZDataSet.h"
+#include "datasets/pZAZDataSet.h"
+#include "dbaccess/FIBDecimals.h"
+#include "dbaccess/FIBErrors.h"
+#include "dbaccess/IB_Intf.h"
+#include "dbaccess/ZAZQuery.h"
+#include "dbaccess/pFIBProps.h"
+#include "rtl/DateTime.h"
+#include "rtl/FMTBcd.h"
+#include "rtl/FormatSettings.h"
+#include "rtl/StringLists.h"
+
+#include "ScratchFolder.h"
+
+namespace column_round_trip {
+
+enum class Kind { Least, Greatest, Zero, Unit, NoDouble, Null, Past };
+const char* KindName(Kind k) {
+  switch (k) {
+    case Kind::Least: return "least";
+    case Kind::Greatest: return "greatest";
+    case Kind::Zero: return "zero";
+    case Kind::Unit: return "unit";
+    case Kind::NoDouble: return "past a double";
+    case Kind::Null: return "null";
+    case Kind::Past: return "past the column";
+  }
+  return "";
+}
+constexpr Kind kKinds[] = {Kind::Least, Kind::Greatest, Kind::Zero, Kind::Unit, Kind::NoDouble, Kind::Null, Kind::Past};
+
+enum class Type { Integer, Scaled, Float, Double, Date, Time, Timestamp, Boolean, Text, Blob };
+
+struct Column {
+  Column(const String& name, const String& decl, Type t, int storage = 0, int scale = 0, const String& charset = "",
+         bool binary = false)
+      : Name(name), Decl(decl), T(t), Storage(storage), Scale(scale), Charset(charset), Binary(binary) {}
+  String Name;
+  String Decl;
+  Type T;
+  int Storage;  // bytes of an integer column
+  int Scale;    // decimal places
+  String Charset;
+  bool Binary;
+};
+
+// A value written to a column: decimal text for the integer kinds, a double, a date-time, a Boolean or
+// text (blob contents included).
+struct Value {
+  explicit Value(Kind k) : K(k) {}
+  Kind K;
+  bool Null = false;
+  String Text;
+  double Real = 0;
+  TDateTime Date = 0;
+  bool Bool = false;
+};
+
+String DecimalText(__int128 raw, int scale) {
+  const bool neg = raw < 0;
+  unsigned __int128 m = neg ? static_cast<unsigned __int128>(-(raw + 1)) + 1 : static_cast<unsigned __int128>(raw);
+  String digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(m % 10)));
+    m /= 10;
+  } while (m != 0);
+  if (scale > 0) {
+    if (static_cast<int>(digits.size()) <= scale) digits.insert(0, static_cast<size_t>(scale + 1 - digits.size()), '0');
+    digits.insert(digits.size() - static_cast<size_t>(scale), ".");
+  }
+  return neg ? "-" + digits : digits;
+}
+
+// Text in the locale's decimal separator, as a user types it.
+String Typed(const String& text) {
+  String s = text;
+  for (char& c : s)
+    if (c == '.') c = FormatSettings().DecimalSeparator;
+  return s;
+}
+
+String Repeat(const String& piece, size_t count) {
+  String s;
+  for (size_t i = 0; i < count; ++i) s += piece;
+  return s;
+}
+
+String BinaryPattern(size_t size) {
+  String s(size, '\0');
+  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 13 + i / 509) & 0xFF);
+  return s;
+}
+
+std::vector<Column> Columns() {
+  std::vector<Column> c;
+  c.push_back({"SI", "SMALLINT", Type::Integer, 2});
+  c.push_back({"I4", "INTEGER", Type::Integer, 4});
+  c.push_back({"BI", "BIGINT", Type::Integer, 8});
+  for (const char* kind : {"NUMERIC", "DECIMAL"}) {
+    for (int p = 1; p <= 18; ++p) {
+      std::vector<int> scales;
+      for (int s : {0, 1, 4, 5, p})
+        if (s <= p && std::find(scales.begin(), scales.end(), s) == scales.end()) scales.push_back(s);
+      // Dialect 3 keeps NUMERIC(1-4) in 16 bits, DECIMAL(1-4) and both up to 9 digits in 32, the rest in 64.
+      const int storage = p <= 4 ? (kind[0] == 'N' ? 2 : 4) : p <= 9 ? 4 : 8;
+      for (int s : scales) {
+        const String name = String(1, kind[0]) + std::to_string(p) + "_" + std::to_string(s);
+        c.push_back({name, String(kind) + "(" + std::to_string(p) + "," + std::to_string(s) + ")",
+                     s == 0 ? Type::Integer : Type::Scaled, storage, s});
+      }
+    }
+  }
+  c.push_back({"FL", "FLOAT", Type::Float});
+  c.push_back({"DP", "DOUBLE PRECISION", Type::Double});
+  c.push_back({"DT", "DATE", Type::Date});
+  c.push_back({"TM", "TIME", Type::Time});
+  c.push_back({"TS", "TIMESTAMP", Type::Timestamp});
+  c.push_back({"BO", "BOOLEAN", Type::Boolean});
+  for (const char* cs : {"UTF8", "NONE", "WIN1251"}) {
+    const String tag = String(cs) == "UTF8" ? "U" : String(cs) == "NONE" ? "N" : "W";
+    c.push_back({"C" + tag, String("CHAR(10) CHARACTER SET ") + cs, Type::Text, 0, 0, cs});
+    c.push_back({"V" + tag, String("VARCHAR(10) CHARACTER SET ") + cs, Type::Text, 0, 0, cs});
+  }
+  c.push_back({"BT", "BLOB SUB_TYPE TEXT CHARACTER SET UTF8", Type::Blob});
+  c.push_back({"BB", "BLOB SUB_TYPE BINARY", Type::Blob, 0, 0, "", true});
+  return c;
+}
+
+std::vector<Value> EdgeValues(const Column& c) {
+  std::vector<Value> v;
+  auto text = [&](Kind k, const String& t) {
+    Value x(k);
+    x.Text = t;
+    v.push_back(x);
+  };
+  auto real = [&](Kind k, double d) {
+    Value x(k);
+    x.Real = d;
+    v.push_back(x);
+  };
+  auto date = [&](Kind k, TDateTime d) {
+    Value x(k);
+    x.Date = d;
+    v.push_back(x);
+  };
+  Value null(Kind::Null);
+  null.Null = true;
+  switch (c.T) {
+    case Type::Integer:
+    case Type::Scaled: {
+      const __int128 hi = c.Storage == 2 ? INT16_MAX : c.Storage == 4 ? INT32_MAX : INT64_MAX;
+      const __int128 lo = -hi - 1;
+      text(Kind::Least, DecimalText(lo, c.Scale));
+      text(Kind::Greatest, DecimalText(hi, c.Scale));
+      text(Kind::Zero, "0");
+      text(Kind::Unit, DecimalText(1, c.Scale));
+      if (c.Storage == 8) text(Kind::NoDouble, DecimalText((__int128{1} << 53) + 1, c.Scale));
+      text(Kind::Past, DecimalText(hi + 1, c.Scale));
+      break;
+    }
+    case Type::Float:
+      real(Kind::Least, -FLT_MAX);
+      real(Kind::Greatest, FLT_MAX);
+      real(Kind::Zero, 0);
+      real(Kind::Unit, FLT_MIN);
+      real(Kind::Past, 1e39);
+      break;
+    case Type::Double:
+      real(Kind::Least, -DBL_MAX);
+      real(Kind::Greatest, DBL_MAX);
+      real(Kind::Zero, 0);
+      real(Kind::Unit, DBL_MIN);
+      break;
+    case Type::Date:
+      date(Kind::Least, EncodeDate(1, 1, 1));
+      date(Kind::Greatest, EncodeDate(9999, 12, 31));
+      date(Kind::Zero, 0);
+      date(Kind::Unit, 1);
+      break;
+    case Type::Time:
+      date(Kind::Least, 0);
+      date(Kind::Greatest, EncodeTime(23, 59, 59, 999));
+      date(Kind::Unit, EncodeTime(0, 0, 0, 1));
+      break;
+    case Type::Timestamp:
+      date(Kind::Least, EncodeDate(1, 1, 1));
+      date(Kind::Greatest, EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 999));
+      date(Kind::Zero, 0);
+      date(Kind::Unit, EncodeTime(0, 0, 0, 1));
+      break;
+    case Type::Boolean: {
+      Value f(Kind::Least), t(Kind::Greatest);
+      t.Bool = true;
+      v.push_back(f);
+      v.push_back(t);
+      break;
+    }
+    case Type::Text: {
+      String widest = c.Charset == "UTF8" ? "я𝄞€aя𝄞€aя𝄞" : c.Charset == "WIN1251" ? "ЁЯяёЖжЩщЪъ" : "яяяяя";
+      text(Kind::Least, "");
+      text(Kind::Greatest, widest);
+      text(Kind::Zero, "0");
+      text(Kind::Unit, "a");
+      text(Kind::Past, String(11, 'z'));
+      break;
+    }
+    case Type::Blob:
+      text(Kind::Least, "");
+      text(Kind::Greatest, c.Binary ? BinaryPattern(70000) : Repeat("ёжик 𝄞 € ", 5000));
+      text(Kind::Unit, c.Binary ? String(1, '\0') : String("a"));
+      break;
+  }
+  v.push_back(null);
+  return v;
+}
+
+enum class Statements { Generated, HandWritten };
+enum class Mode { Insert, UpdateThis, UpdateOther };
+
+struct RunParam {
+  Statements S;
+  Mode M;
+  bool Int64AsBcd;
+};
+
+String RunName(const RunParam& p) {
+  String s = p.S == Statements::Generated ? "generated" : "handwritten";
+  s += p.M == Mode::Insert ? "Insert" : p.M == Mode::UpdateThis ? "UpdateOfTheColumn" : "UpdateOfAnotherColumn";
+  if (p.Int64AsBcd) s += "Int64AsBcd";
+  return s;
+}
+
+void PrintTo(const RunParam& p, std::ostream* os) { *os << RunName(p); }
+
+// One column at one edge value, and what became of it.
+struct Case {
+  Case(const Column* col, const Value& v) : Col(col), V(v) {}
+  const Column* Col;
+  Value V;
+  String WriteError;
+  bool Held = false;
+  Variant HeldValue;
+  std::vector<String> Failures;
+};
+
+struct Row {
+  Row(int32_t id, const std::vector<Case*>& cases) : Id(id), Cases(cases) {}
+  int32_t Id = 0;
+  std::vector<Case*> Cases;
+  String PostError;
+};
+
+// The field a column gets: a float field for a scaled column kept in 16 or 32 bits, and for one of more than
+// four places kept in 64 bits unless 64-bit columns are BCD fields.
+bool FloatField(const Column& c, bool int64AsBcd) {
+  if (c.T != Type::Scaled) return false;
+  return c.Storage < 8 || (c.Scale > 4 && !int64AsBcd);
+}
+
+double Ulp(double d) {
+  d = std::fabs(d);
+  return std::nextafter(d, INFINITY) - d;
+}
+
+bool NearDouble(double a, double b, int ulps) {
+  if (a == b) return true;
+  return std::fabs(a - b) <= ulps * std::max(Ulp(a), Ulp(b));
+}
+
+bool IsNumericVariant(const Variant& v) {
+  const TVarType t = v.VType();
+  return t == varSmallint || t == varInteger || t == varShortInt || t == varByte || t == varWord ||
+         t == varLongWord || t == varInt64 || t == varCurrency || t == varDouble || t == varSingle ||
+         t == VarFMTBcd();
+}
+
+String Shown(const Variant& v) {
+  if (VarIsNull(v)) return "<null>";
+  if (VarIsEmpty(v)) return "<empty>";
+  String s;
+  try {
+    if (v.VType() == varDouble) {
+      std::ostringstream o;
+      o.precision(17);
+      o << v.AsDouble();
+      s = o.str();
+    } else {
+      s = v.AsString();
+    }
+  } catch (const Exception& e) {
+    s = "<" + e.Message() + ">";
+  }
+  if (s.size() > 60) s = s.substr(0, 40) + "... (" + std::to_string(s.size()) + " bytes)";
+  return s + " (" + VarTypeAsText(v.VType()) + ")";
+}
+
+// Whether the value a field shows is the value written to it: every digit for the exact fields, the nearest
+// double (at the column's scale) for a float field.
+bool Represents(const Column& c, bool floatField, const Value& x, const Variant& v) {
+  if (x.Null) return VarIsNull(v);
+  // An empty text written is null (EmptyStrToNull), one read stays empty; an empty blob is no blob.
+  if ((c.T == Type::Text || c.T == Type::Blob) && x.Text.empty()) return VarIsNull(v) || v.AsString().empty();
+  if (VarIsNull(v) || VarIsEmpty(v)) return false;
+  switch (c.T) {
+    case Type::Integer:
+    case Type::Scaled: {
+      if (!IsNumericVariant(v)) return false;
+      if (floatField) return NearDouble(v.AsDouble(), std::strtod(x.Text.c_str(), nullptr), 2);
+      return BcdCompare(VarToBcd(v), StrToBcd(x.Text, TFormatSettings::English())) == 0;
+    }
+    case Type::Float: return v.AsDouble() == static_cast<double>(static_cast<float>(x.Real));
+    case Type::Double: return v.AsDouble() == x.Real;
+    case Type::Date:
+    case Type::Time:
+    case Type::Timestamp: return v.AsDateTime() == x.Date;
+    case Type::Boolean: return v.AsBoolean() == x.Bool;
+    case Type::Text:
+      // A text field holds as many bytes as the column's descriptor gives it: a longer text is cut there.
+      return v.AsString() == x.Text || (x.K == Kind::Past && x.Text.compare(0, v.AsString().size(), v.AsString()) == 0);
+    case Type::Blob: return v.AsString() == x.Text;
+  }
+  return false;
+}
+
+// Whether a value read back is the value the field held: exact, but for a float field over a scaled integer
+// column, whose double the server scales into an integer (the last bit may move).
+bool SameValue(const Column& c, bool floatField, const Variant& held, const Variant& read) {
+  auto none = [&](const Variant& v) { return VarIsNull(v) || (c.T == Type::Blob && v.AsString().empty()); };
+  if (none(held) || none(read)) return none(held) && none(read);
+  if (floatField) return NearDouble(held.AsDouble(), read.AsDouble(), 2);
+  if (IsNumericVariant(held) && IsNumericVariant(read)) {
+    if (held.VType() == varDouble || read.VType() == varDouble) return held.AsDouble() == read.AsDouble();
+    return BcdCompare(VarToBcd(held), VarToBcd(read)) == 0;
+  }
+  if (held.VType() == varDate || read.VType() == varDate) return held.AsDouble() == read.AsDouble();
+  if (held.VType() == varBoolean || read.VType() == varBoolean) return held.AsBoolean() == read.AsBoolean();
+  return held.AsString() == read.AsString();
+}
+
+// A float field at the ends of a 64-bit column holds a double the column may not take back.
+bool MayFail(const Case& k, bool int64AsBcd) {
+  if (k.V.K == Kind::Past) return true;
+  return FloatField(*k.Col, int64AsBcd) && k.Col->Storage == 8 && (k.V.K == Kind::Least || k.V.K == Kind::Greatest);
+}
+
+// A case that may fail on the server gets a row of its own: a failing statement stores nothing of its row.
+bool OwnRow(const Case& k, bool int64AsBcd) {
+  if (!MayFail(k, int64AsBcd)) return false;
+  // Past values the field refuses never reach the server.
+  if (k.V.K == Kind::Past) return k.Col->T == Type::Text || FloatField(*k.Col, int64AsBcd);
+  return true;
+}
+
+void SetValue(TField* f, const Column& c, const Value& x) {
+  if (x.Null) {
+    f->Clear();
+    return;
+  }
+  switch (c.T) {
+    case Type::Integer:
+    case Type::Scaled: f->SetAsString(Typed(x.Text)); break;
+    case Type::Float:
+    case Type::Double: f->SetAsFloat(x.Real); break;
+    case Type::Date:
+    case Type::Time:
+    case Type::Timestamp: f->SetAsDateTime(x.Date); break;
+    case Type::Boolean: f->SetAsBoolean(x.Bool); break;
+    case Type::Text:
+    case Type::Blob: f->SetAsString(x.Text); break;
+  }
+}
+
+void SeedParam(TFIBXSQLVAR* p, const Column& c, const Value& x) {
+  if (x.Null) {
+    p->SetIsNull(true);
+    return;
+  }
+  switch (c.T) {
+    case Type::Integer:
+    case Type::Scaled:
+    case Type::Text:
+    case Type::Blob: p->SetAsString(x.Text); break;
+    case Type::Float:
+    case Type::Double: p->SetAsDouble(x.Real); break;
+    case Type::Date:
+    case Type::Time:
+    case Type::Timestamp: p->SetAsDateTime(x.Date); break;
+    case Type::Boolean: p->SetAsBoolean(x.Bool); break;
+  }
+}
+
+class ColumnRoundTrip : public ::testing::TestWithParam<RunParam> {
+protected:
+  static void SetUpTestSuite() {
+    const char* port = std::getenv("VORN_FB_SERVER_PORT");
+    const char* pass = std::getenv("VORN_FB_SERVER_PASSWORD");
+    if (!port || !*port || !pass) return;
+    Password = pass;
+    Dir = new scratch::Folder("roundtrip");
+    Path = "localhost/" + String(port) + ":" + Dir->File("columns.fdb");
+    IIBClientLibrary* lib = GetClientLibraryByName(DefaultClientLibraryName).get();
+    isc_db_handle db = 0;
+    isc_tr_handle tr = 0;
+    const String create = "CREATE DATABASE '" + Path + "' USER 'SYSDBA' PASSWORD '" + Password +
+                          "' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8";
+    if (lib->isc_dsql_execute_immediate(StatusVector(), &db, &tr, static_cast<unsigned short>(0), create.c_str(),
+                                        static_cast<unsigned short>(3), nullptr))
+      RaiseServerError(lib, nullptr);
+    lib->isc_detach_database(StatusVector(), &db);
+    Cols = new std::vector<Column>(Columns());
+    String ddl = "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, OTHER INTEGER";
+    for (const Column& c : *Cols) ddl += ", " + c.Name + " " + c.Decl;
+    ddl += ")";
+    {
+      // The suite's writes need not reach the disk before each commit returns.
+      Connection setup("force_write=0");
+      setup.Exec(ddl);
+      setup.TR->Commit();
+    }
+    Writer = new Connection();
+    Reader = new Connection();
+  }
+  static void TearDownTestSuite() {
+    delete Writer;
+    Writer = nullptr;
+    delete Reader;
+    Reader = nullptr;
+    delete Cols;
+    Cols = nullptr;
+    delete Dir;
+    Dir = nullptr;
+  }
+
+  // A connection of its own to the suite's database, with a transaction started.
+  struct Connection {
+    explicit Connection(const String& extra = String()) {
+      Owner = New<TComponent>(nullptr);
+      DB = New<TFIBDatabase>(Owner);
+      DB->SetDBName(Path);
+      DB->SetSQLDialect(3);
+      DB->DBParams()->Add("user_name=SYSDBA");
+      DB->DBParams()->Add("password=" + Password);
+      DB->DBParams()->Add("lc_ctype=UTF8");
+      if (!extra.empty()) DB->DBParams()->Add(extra);
+      TR = New<TFIBTransaction>(Owner);
+      TR->SetDefaultDatabase(DB);
+      DB->Open();
+      TR->StartTransaction();
+    }
+    ~Connection() {
+      if (TR->InTransaction()) TR->Rollback();
+      DB->Close();
+      Owner->Free();
+    }
+    void Exec(const String& sql) {
+      TFIBQuery* q = New<TFIBQuery>(Owner);
+      q->SetDatabase(DB);
+      q->SetTransaction(TR);
+      q->SQL()->SetText(sql);
+      q->ExecQuery();
+      q->Free();
+    }
+    TpZAZDataSet* DataSet(const String& select, bool int64AsBcd) {
+      auto* ds = New<TpZAZDataSet>(Owner);
+      ds->SetName("qColumns");
+      ds->SetDatabase(DB);
+      ds->SetTransaction(TR);
+      ds->SelectSQL()->SetText(select);
+      TpPrepareOptions o = ds->PrepareOptions();
+      if (int64AsBcd) o.Include(psSQLINT64ToBCD);
+      ds->SetPrepareOptions(o);
+      return ds;
+    }
+    TComponent* Owner = nullptr;
+    TFIBDatabase* DB = nullptr;
+    TFIBTransaction* TR = nullptr;
+  };
+
+  void SetUp() override {
+    if (!Cols) GTEST_SKIP() << "no loopback server (VORN_FB_SERVER_PORT, VORN_FB_SERVER_PASSWORD)";
+  }
+
+  // The statements of a hand-written run: every column in the insert and in the update.
+  static void HandWrite(TpZAZDataSet* ds) {
+    String names = "ID, OTHER", values = ":ID, :OTHER", sets = "OTHER = :OTHER";
+    for (const Column& c : *Cols) {
+      names += ", " + c.Name;
+      values += ", :" + c.Name;
+      sets += ", " + c.Name + " = :" + c.Name;
+    }
+    ds->InsertSQL()->SetText("INSERT INTO T (" + names + ") VALUES (" + values + ")");
+    ds->UpdateSQL()->SetText("UPDATE T SET " + sets + " WHERE ID = :OLD_ID");
+    ds->RefreshSQL()->SetText("SELECT * FROM T WHERE ID = :ID");
+  }
+
+  static void Generate(TpZAZDataSet* ds) {
+    TAutoUpdateOptions* a = ds->AutoUpdateOptions();
+    a->SetUpdateTableName("T");
+    a->SetKeyFields("ID");
+    a->SetAutoReWriteSqls(true);
+    a->SetCanChangeSQLs(true);
+  }
+
+  // Posts the rows and checks every case; rows of several cases whose post failed are tried again case by
+  // case.
+  void RunRows(std::vector<Row>& rows) {
+    const RunParam p = GetParam();
+    if (rows.empty()) return;
+    const int32_t lo = rows.front().Id, hi = rows.back().Id;
+    const String range = "SELECT * FROM T WHERE ID BETWEEN " + std::to_string(lo) + " AND " + std::to_string(hi) +
+                         " ORDER BY ID";
+    // The rows an update starts from, through one statement of every column.
+    if (!Writer->TR->InTransaction()) Writer->TR->StartTransaction();
+    if (p.M != Mode::Insert) {
+      String names = "ID", values = ":ID";
+      for (const Column& c : *Cols) {
+        names += ", " + c.Name;
+        values += ", :" + c.Name;
+      }
+      FreeingPtr<TFIBQuery> q(New<TFIBQuery>(nullptr));
+      q->SetDatabase(Writer->DB);
+      q->SetTransaction(Writer->TR);
+      q->SQL()->SetText("INSERT INTO T (" + names + ") VALUES (" + values + ")");
+      q->Prepare();
+      for (const Row& r : rows) {
+        for (const Column& c : *Cols) q->ParamByName(c.Name)->SetIsNull(true);
+        q->ParamByName("ID")->SetAsInteger(r.Id);
+        if (p.M == Mode::UpdateOther)
+          for (const Case* k : r.Cases) SeedParam(q->ParamByName(k->Col->Name), *k->Col, k->V);
+        q->ExecQuery();
+      }
+      Writer->TR->Commit();
+      Writer->TR->StartTransaction();
+    }
+    {
+      FreeingPtr<TpZAZDataSet> ds(Writer->DataSet(range, p.Int64AsBcd));
+      if (p.S == Statements::Generated) Generate(ds.get());
+      else HandWrite(ds.get());
+      ds->Open();
+      for (Row& r : rows) {
+        if (p.M == Mode::Insert) {
+          ds->Append();
+          ds->FieldByName("ID")->SetAsInteger(r.Id);
+        } else {
+          ASSERT_TRUE(ds->Locate("ID", r.Id, {})) << r.Id;
+          if (p.M == Mode::UpdateThis) ds->Edit();
+        }
+        for (Case* k : r.Cases) {
+          TField* f = ds->FieldByName(k->Col->Name);
+          if (p.M != Mode::UpdateOther) {
+            try {
+              SetValue(f, *k->Col, k->V);
+            } catch (const Exception& e) {
+              k->WriteError = e.Message();
+            }
+          }
+          try {
+            k->HeldValue = f->Value();
+            k->Held = true;
+          } catch (const Exception& e) {
+            k->Failures.push_back("the field cannot be read: " + e.Message());
+          }
+        }
+        if (p.M == Mode::UpdateOther) {
+          ds->Edit();
+          ds->FieldByName("OTHER")->SetAsInteger(r.Id);
+        }
+        try {
+          ds->Post();
+        } catch (const Exception& e) {
+          r.PostError = e.Message();
+          ds->Cancel();
+        }
+      }
+      ds->Close();
+      Writer->TR->Commit();
+    }
+    // Read back on the other connection, in a transaction that began after the commit.
+    if (Reader->TR->InTransaction()) Reader->TR->Commit();
+    Reader->TR->StartTransaction();
+    FreeingPtr<TpZAZDataSet> back(Reader->DataSet(range, p.Int64AsBcd));
+    back->Open();
+    std::vector<Row> again;
+    for (Row& r : rows) {
+      const bool found = back->Locate("ID", r.Id, {});
+      if (!r.PostError.empty() && r.Cases.size() > 1) {
+        // Somewhere in the row a value failed: each case goes again on its own.
+        for (Case* k : r.Cases) {
+          *k = Case(k->Col, k->V);
+          again.push_back(Row(0, {k}));
+        }
+        continue;
+      }
+      for (Case* k : r.Cases) Check(*k, r, found ? back.get() : nullptr);
+    }
+    back->Close();
+    if (again.empty()) return;
+    for (Row& r : again) r.Id = NextId++;
+    RunRows(again);
+  }
+
+  void Check(Case& k, const Row& r, TDataSet* back) {
+    const RunParam p = GetParam();
+    const Column& c = *k.Col;
+    const bool floatField = FloatField(c, p.Int64AsBcd);
+    const bool mayFail = MayFail(k, p.Int64AsBcd);
+    if (!k.WriteError.empty() && !mayFail) k.Failures.push_back("the field refused it: " + k.WriteError);
+    if (!r.PostError.empty() && !mayFail) k.Failures.push_back("the post failed: " + r.PostError);
+    // The field shows what was written (or, updating another column, what was read).
+    if (k.Held && k.WriteError.empty() && !Represents(c, floatField, k.V, k.HeldValue))
+      k.Failures.push_back("the field holds " + Shown(k.HeldValue));
+    if (k.Held) {
+      if (!r.PostError.empty()) {
+        // Nothing of a failed post is stored.
+        if (p.M == Mode::Insert && back) k.Failures.push_back("a failed insert stored its row");
+        if (p.M != Mode::Insert && back) {
+          const Variant now = back->FieldByName(c.Name)->Value();
+          const bool before = p.M == Mode::UpdateThis ? VarIsNull(now) : SameValue(c, floatField, k.HeldValue, now);
+          if (!before) k.Failures.push_back("a failed update stored " + Shown(now));
+        }
+      } else if (!back) {
+        k.Failures.push_back("the row is not on the server");
+      } else {
+        Variant stored;
+        try {
+          stored = back->FieldByName(c.Name)->Value();
+        } catch (const Exception& e) {
+          k.Failures.push_back("the stored value cannot be read: " + e.Message());
+          stored = Variant::Null();
+        }
+        if (!SameValue(c, floatField, k.HeldValue, stored))
+          k.Failures.push_back("stored " + Shown(stored) + ", the field held " + Shown(k.HeldValue));
+      }
+    }
+    ++CaseCount;
+    if (!k.Failures.empty()) {
+      ++FailedCount;
+      String all;
+      for (const String& f : k.Failures) all += (all.empty() ? "" : "; ") + f;
+      ADD_FAILURE() << c.Name << " " << c.Decl << ", " << KindName(k.V.K) << ": " << all;
+    }
+  }
+
+  static inline scratch::Folder* Dir = nullptr;
+  static inline String Path;
+  static inline String Password;
+  static inline std::vector<Column>* Cols = nullptr;
+  static inline Connection* Writer = nullptr;
+  static inline Connection* Reader = nullptr;
+  static inline int32_t NextId = 1;
+  int32_t CaseCount = 0;
+  int32_t FailedCount = 0;
+};
+
+TEST_P(ColumnRoundTrip, EveryColumnAtItsEdgesComesBackAsTheFieldHeldIt) {
+  const RunParam p = GetParam();
+  std::vector<std::unique_ptr<Case>> cases;
+  std::map<Kind, std::vector<Case*>> shared;
+  std::vector<Row> rows;
+  for (const Column& c : *Cols)
+    for (const Value& v : EdgeValues(c)) {
+      // An update of another column starts from a stored value; one past the column cannot be stored.
+      if (p.M == Mode::UpdateOther && v.K == Kind::Past) continue;
+      cases.push_back(std::make_unique<Case>(&c, v));
+      Case* k = cases.back().get();
+      if (OwnRow(*k, p.Int64AsBcd)) rows.push_back(Row(0, {k}));
+      else shared[v.K].push_back(k);
+    }
+  for (Kind kind : kKinds)
+    if (!shared[kind].empty()) rows.push_back(Row(0, shared[kind]));
+  for (Row& r : rows) r.Id = NextId++;
+  RunRows(rows);
+  EXPECT_EQ(FailedCount, 0) << FailedCount << " of " << CaseCount << " cases failed";
+  RecordProperty("cases", CaseCount);
+  RecordProperty("failed", FailedCount);
+}
+
+std::vector<RunParam> AllRuns() {
+  std::vector<RunParam> runs;
+  for (bool bcd : {false, true})
+    for (Statements s : {Statements::Generated, Statements::HandWritten})
+      for (Mode m : {Mode::Insert, Mode::UpdateThis, Mode::UpdateOther}) runs.push_back({s, m, bcd});
+  return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ColumnRoundTrip, ::testing::ValuesIn(AllRuns()),
+                         [](const ::testing::TestParamInfo<RunParam>& info) { return RunName(info.param); });
+
+}  // namespace column_round_trip
