@@ -13,6 +13,7 @@
 #include <climits>
 
 #include "rtl/ScopeExit.h"
+#include "rtl/Utf8.h"
 #include "ui/base/cxClasses.h"
 #include "ui/base/cxControls.h"
 #include "ui/base/dxOffice11.h"
@@ -698,7 +699,8 @@ void TcxGridTableDataCellViewInfo::InitIncSearchParams(TcxCustomEditViewData* AE
   AEditViewData->SelLength = 0;
   if (!IsIncSearchCell()) return;
   auto* view = static_cast<TcxCustomGridTableView*>(GridView());
-  AEditViewData->SelLength = static_cast<int32_t>(view->DataController()->Search()->GetSearchText().length());
+  // The editor's selection counts characters.
+  AEditViewData->SelLength = Utf8Length(view->DataController()->Search()->GetSearchText());
   TcxViewParamsRec params{nullptr, clDefault, nullptr, clDefault};
   view->Styles()->ResolveViewParams(TcxCustomGridTableViewStyles::vsIncSearch, nullptr, view->Styles()->IncSearch(),
                                     params);
