@@ -20,6 +20,7 @@
 #include "rtl/Filer.h"
 #include "rtl/ObjLinks.h"
 #include "rtl/TypInfo.h"
+#include "rtl/Utf8.h"
 #include "winapi/WinCtrls.h"
 
 // ===================================================================================================
@@ -668,7 +669,9 @@ void TControl::DefaultHandler(TMessage& m) {
     case WM_GETTEXT: {
       String t = GetText();
       if (m.WParam > 0 && m.LParam) {
+        // Whole characters only: a short buffer never ends inside one.
         size_t n = std::min<size_t>(t.size(), m.WParam - 1);
+        while (n > 0 && n < t.size() && !Utf8IsBoundary(t, n)) --n;
         std::copy_n(t.data(), n, reinterpret_cast<char*>(m.LParam));
         reinterpret_cast<char*>(m.LParam)[n] = 0;
         m.Result = static_cast<LRESULT>(n);

@@ -148,10 +148,11 @@ void TfrmDIZIVOdoviVoz::FormCreate(TObject*) {
 }
 
 String LoginDialogDatabaseText(const String& databaseName) {
-  // Counted in characters, not bytes, so that a name is never cut inside a character.
-  const WideString wide = Utf8ToUtf16(databaseName);
-  if (wide.size() <= 45) return databaseName;
-  return Utf16ToUtf8(wide.substr(0, 10)) + "..." + Utf16ToUtf8(wide.substr(wide.size() - 33));
+  // Counted in characters, not bytes nor UTF-16 halves, so that a name is never cut inside a character.
+  const int32_t length = Utf8Length(databaseName);
+  if (length <= 45) return databaseName;
+  return databaseName.substr(0, Utf8ByteOffset(databaseName, 10)) + "..." +
+         databaseName.substr(Utf8ByteOffset(databaseName, length - 33));
 }
 
 bool ZAZLoginDialog(const String& databaseName, String& userName, String& password, String& roleName) {

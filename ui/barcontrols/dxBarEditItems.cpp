@@ -10,6 +10,7 @@
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
+#include "rtl/Utf8.h"
 #include "ui/barcontrols/dxBarControls.h"
 #include "ui/barcontrols/dxBarItemControls.h"
 #include "ui/barcontrols/dxBarItems.h"
@@ -272,10 +273,17 @@ int32_t TdxBarCustomCombo::FindPrefixLine(const String& AText) const {
   for (int32_t i = 0; i < FItems->Count(); ++i) {
     const String line = AnsiUpperCase(FItems->Strings(i));
     if (line.compare(0, text.size(), text) == 0 && line.size() >= text.size()) return i;
-    size_t n = 0;
-    while (n < line.size() && n < text.size() && line[n] == text[n]) ++n;
-    if (n > bestLength) {
-      bestLength = n;
+    // The shared leading part counts whole characters: two letters that differ only in their last byte
+    // share nothing.
+    size_t n = 0, shared = 0;
+    while (n < line.size() && n < text.size()) {
+      const size_t length = Utf8UnitLength(line, n);
+      if (Utf8UnitLength(text, n) != length || line.compare(n, length, text, n, length) != 0) break;
+      n += length;
+      ++shared;
+    }
+    if (shared > bestLength) {
+      bestLength = shared;
       best = i;
     }
   }

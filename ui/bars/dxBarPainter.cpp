@@ -7,6 +7,7 @@
 #include "forms/Forms.h"
 #include "forms/ImgList.h"
 #include "rtl/Math.h"
+#include "rtl/Utf8.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarCommon.h"
 #include "ui/base/dxOffice11.h"
@@ -355,7 +356,9 @@ void TdxBarItemControlPainter::DrawItemText(TdxBarItemControl* AItem, HDC DC, co
     r.left += (RectWidth(R) + textHeight) / 2;
     if (accelerator >= 0) {
       accelOffset = GetTextExtentString(DC, text.substr(0, static_cast<size_t>(accelerator))).cx;
-      accelWidth = GetTextExtentString(DC, text.substr(static_cast<size_t>(accelerator), 1)).cx;
+      // The whole character, however many bytes it takes.
+      const size_t at = static_cast<size_t>(accelerator);
+      accelWidth = GetTextExtentString(DC, text.substr(at, Utf8UnitLength(text, at))).cx;
     }
   }
   int32_t emboss = COLOR_BTNTEXT, color = COLOR_BTNTEXT;

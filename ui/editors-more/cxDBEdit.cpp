@@ -164,7 +164,7 @@ bool TcxCustomDBEditDefaultValuesProvider::HasDisplayFormatWithoutPattern() {
   return HasDisplayFormat(false) && GetDefaultDisplayFormat().empty();
 }
 
-bool TcxCustomDBEditDefaultValuesProvider::IsValidChar(char AChar) {
+bool TcxCustomDBEditDefaultValuesProvider::IsValidChar(char32_t AChar) {
   return IsDataAvailable() ? cx_editors_more_detail::FieldAcceptsChar(FField, AChar) : inherited::IsValidChar(AChar);
 }
 

@@ -51,7 +51,7 @@ public:
   bool IsDataBound() override { return true; }
   bool HasDisplayFormat(bool AIsCurrencyValueAccepted) override;
   bool HasDisplayFormatWithoutPattern() override;
-  bool IsValidChar(char AChar) override;
+  bool IsValidChar(char32_t AChar) override;
 
 private:
   void FieldRemoved(TComponent* AComponent);

@@ -343,8 +343,8 @@ void TcxCustomDBLookupEditLookupData::SyncFocusWithKey() {
 
 bool TcxCustomDBLookupEdit::IsValidChar(char32_t AChar) {
   TField* field = ActiveProperties()->GetListField();
-  if (!field || AChar > 0x7F) return true;
-  return cx_editors_more_detail::FieldAcceptsChar(field, static_cast<char>(AChar));
+  if (!field) return true;
+  return cx_editors_more_detail::FieldAcceptsChar(field, AChar);
 }
 
 // The runtime's metaclasses of the classes whose home is this source.

@@ -375,7 +375,8 @@ public:
   virtual bool IsDataAvailable() = 0;
   virtual bool HasDisplayFormat(bool AFlag) = 0;
   virtual bool HasDisplayFormatWithoutPattern() = 0;
-  virtual bool IsValidChar(char AChar) = 0;
+  // A typed character, as the code point it is.
+  virtual bool IsValidChar(char32_t AChar) = 0;
 
 protected:
   ~IcxEditDefaultValuesProvider() = default;
@@ -410,7 +411,7 @@ public:
   bool IsDataBound() override { return false; }
   bool HasDisplayFormat(bool) override { return false; }
   bool HasDisplayFormatWithoutPattern() override { return false; }
-  bool IsValidChar(char) override { return true; }
+  bool IsValidChar(char32_t) override { return true; }
 };
 
 // Display-format options of a properties object: a data display format applies; it applies while

@@ -280,8 +280,8 @@ bool TcxCustomEdit::IsClickKey(uint16_t Key, TShiftState Shift) {
 
 bool TcxCustomEdit::IsValidChar(char32_t AChar) {
   IcxEditDefaultValuesProvider* provider = GetActiveProperties()->DefaultValuesProvider();
-  if (!provider || AChar > 0x7F) return true;
-  return provider->IsValidChar(static_cast<char>(AChar));
+  if (!provider) return true;
+  return provider->IsValidChar(AChar);
 }
 
 void TcxCustomEdit::KeyDown(uint16_t& Key, TShiftState Shift) {

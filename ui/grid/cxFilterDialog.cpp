@@ -169,6 +169,8 @@ bool TcxFilterDialog::Initialize(TcxFilterCriteria* ACriteria, TObject* AItemLin
     for (TcxCustomEdit* edit : {static_cast<TcxCustomEdit*>(cbOperator1), static_cast<TcxCustomEdit*>(cbOperator2),
                                 Edit1, Edit2})
       edit->Style()->LookAndFeel()->Assign(ALookAndFeel);
+    rbAnd->LookAndFeel()->Assign(ALookAndFeel);
+    rbOr->LookAndFeel()->Assign(ALookAndFeel);
     btnOK->LookAndFeel()->Assign(ALookAndFeel);
     btnCancel->LookAndFeel()->Assign(ALookAndFeel);
   }

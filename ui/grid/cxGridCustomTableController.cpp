@@ -857,8 +857,9 @@ bool TcxCustomGridTableController::IncSearchKeyDown(uint16_t& AKey, TShiftState 
   TcxDataControllerSearch* search = DataController()->Search();
   switch (AKey) {
     case VK_BACK: {
+      // One character off, never one byte: a text cut inside a character matches nothing and would stay.
       String text = search->GetSearchText();
-      if (!text.empty()) text.pop_back();
+      text.resize(Utf8PrevBoundary(text, text.size()));
       SetIncSearchingText(text);
       AKey = 0;
       return true;

@@ -403,10 +403,8 @@ TcxCustomGridCellPainterClass TcxGridColumnHeaderViewInfo::GetPainterClass() {
 
 void TcxGridColumnHeaderViewInfo::GetText(String& AText) { AText = FColumn->Caption(); }
 
-void TcxGridColumnHeaderViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
-  GridView()->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsHeader, FColumn, FColumn->Styles()->Header(),
-                                          AParams);
-}
+// The column's event and slot, then the view's event and slot, then the painter.
+void TcxGridColumnHeaderViewInfo::GetViewParams(TcxViewParamsRec& AParams) { FColumn->Styles()->ResolveHeaderParams(AParams); }
 
 // A caption cut by its header cell ends in an ellipsis under OptionsView.HeaderEndEllipsis.
 bool TcxGridColumnHeaderViewInfo::GetShowEndEllipsis() {

@@ -13,6 +13,7 @@
 #include <climits>
 
 #include "rtl/ScopeExit.h"
+#include "rtl/Utf8.h"
 #include "ui/base/cxClasses.h"
 #include "ui/base/cxControls.h"
 #include "ui/base/dxOffice11.h"
@@ -75,9 +76,9 @@ void TcxGridFooterCellViewInfo::GetText(String& AText) {
                                   : GridView()->DataController()->Summary()->GetFooterSummaryText(FSummaryItemIndex);
 }
 
+// The column's events and slot, then the view's, then the painter (no row: the view's footer).
 void TcxGridFooterCellViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
-  GridView()->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsFooter, Column(), Column()->Styles()->Footer(),
-                                          AParams);
+  Column()->Styles()->ResolveFooterParams(nullptr, 0, AParams);
 }
 
 TBitmap* TcxGridFooterCellViewInfo::GetBackgroundBitmap() {
@@ -230,6 +231,11 @@ TcxGridRowFooterCellViewInfo::TcxGridRowFooterCellViewInfo(TcxGridRowFooterViewI
                                                  : AFooter->TableView()->DataController()->Summary()->GetGroupFooterItemIndex(
                                                        AFooter->GroupLevel(), AColumn);
   SetVisible(FSummaryItemIndex != -1);
+}
+
+void TcxGridRowFooterCellViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
+  Column()->Styles()->ResolveFooterParams(dynamic_cast<TcxCustomGridRow*>(FFooter->Row()->GridRecord()),
+                                          FFooter->GroupLevel(), AParams);
 }
 
 void TcxGridRowFooterCellViewInfo::GetText(String& AText) {
@@ -698,7 +704,8 @@ void TcxGridTableDataCellViewInfo::InitIncSearchParams(TcxCustomEditViewData* AE
   AEditViewData->SelLength = 0;
   if (!IsIncSearchCell()) return;
   auto* view = static_cast<TcxCustomGridTableView*>(GridView());
-  AEditViewData->SelLength = static_cast<int32_t>(view->DataController()->Search()->GetSearchText().length());
+  // The editor's selection counts characters.
+  AEditViewData->SelLength = Utf8Length(view->DataController()->Search()->GetSearchText());
   TcxViewParamsRec params{nullptr, clDefault, nullptr, clDefault};
   view->Styles()->ResolveViewParams(TcxCustomGridTableViewStyles::vsIncSearch, nullptr, view->Styles()->IncSearch(),
                                     params);
@@ -1098,7 +1105,8 @@ void TcxGridPreviewCellViewInfo::GetText(String& AText) {
 
 void TcxGridPreviewCellViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
   TcxGridTableView* view = FRow->TableView();
-  view->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsPreview, FRow->GridRecord(), nullptr, AParams);
+  // The view's preview event, then its slot, then the defaults.
+  view->Styles()->ResolvePreviewParams(FRow->GridRecord(), Column(), AParams);
   if (view->DrawRecordSelected(FRow->GridRecord())) {
     TcxViewParamsRec selection;
     view->Styles()->GetCellContentParams(FRow->GridRecord(), nullptr, true, selection);
@@ -1756,7 +1764,8 @@ void TcxGridGroupRowViewInfo::RestoreRowHeight() { TableView()->OptionsView()->S
 
 void TcxGridGroupRowViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
   TcxGridTableView* view = TableView();
-  view->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsGroup, GridRecord(), nullptr, AParams);
+  // The view's group event (asked with the row's own level), then its slot, then the defaults.
+  view->Styles()->ResolveGroupParams(GridRecord(), -1, AParams);
   if (view->DrawCellSelected(GridRecord(), nullptr, true, FGroupCell)) {
     TcxViewParamsRec selection;
     view->Styles()->GetCellContentParams(GridRecord(), nullptr, true, selection);

@@ -119,6 +119,7 @@ public:
   TcxGridRowFooterCellViewInfo(TcxGridRowFooterViewInfo* AFooter, TcxGridColumn* AColumn);
   TClass GetHitTestClass() override { return TcxGridGroupFooterCellHitTest::StaticClass(); }
   void GetText(String& AText) override;
+  void GetViewParams(TcxViewParamsRec& AParams) override;
 
 private:
   TcxGridRowFooterViewInfo* FFooter;

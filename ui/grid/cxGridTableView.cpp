@@ -863,6 +863,11 @@ RTL_PUBLISHED(TcxGridTableViewStyles) {
   prop("Indicator", &C::Indicator, &C::SetIndicator);
   prop("NewItemRowInfoText", &C::NewItemRowInfoText, &C::SetNewItemRowInfoText);
   prop("Preview", &C::Preview, &C::SetPreview);
+  event("OnGetFooterStyle", &C::OnGetFooterStyle, &C::SetOnGetFooterStyle);
+  event("OnGetFooterStyleEx", &C::OnGetFooterStyleEx, &C::SetOnGetFooterStyleEx);
+  event("OnGetGroupStyle", &C::OnGetGroupStyle, &C::SetOnGetGroupStyle);
+  event("OnGetHeaderStyle", &C::OnGetHeaderStyle, &C::SetOnGetHeaderStyle);
+  event("OnGetPreviewStyle", &C::OnGetPreviewStyle, &C::SetOnGetPreviewStyle);
 }
 
 void TcxGridTableViewStyles::Assign(TPersistent* Source) {
@@ -870,13 +875,29 @@ void TcxGridTableViewStyles::Assign(TPersistent* Source) {
   if (auto* source = dynamic_cast<TcxGridTableViewStyles*>(Source)) {
     for (int32_t index : {vsFooter, vsGroup, vsGroupByBox, vsHeader, vsIndicator, vsNewItemRowInfoText, vsPreview})
       SetStyleAt(index, source->GetStyleAt(index));
-    OnGetFooterStyle = source->OnGetFooterStyle;
-    OnGetFooterStyleEx = source->OnGetFooterStyleEx;
-    OnGetGroupStyle = source->OnGetGroupStyle;
-    OnGetHeaderStyle = source->OnGetHeaderStyle;
-    OnGetPreviewStyle = source->OnGetPreviewStyle;
+    SetOnGetFooterStyle(source->OnGetFooterStyle());
+    SetOnGetFooterStyleEx(source->OnGetFooterStyleEx());
+    SetOnGetGroupStyle(source->OnGetGroupStyle());
+    SetOnGetHeaderStyle(source->OnGetHeaderStyle());
+    SetOnGetPreviewStyle(source->OnGetPreviewStyle());
   }
 }
+
+template <class E>
+void TcxGridTableViewStyles::SetStyleEvent(E& AField, const E& AValue) {
+  if (AField == AValue) return;
+  AField = AValue;
+  // A style sheet's styles belong to no view.
+  if (TcxCustomGridView* view = GetGridView()) view->Changed(vcProperty);
+}
+
+void TcxGridTableViewStyles::SetOnGetFooterStyle(TcxGridGetCellStyleEvent Value) { SetStyleEvent(FOnGetFooterStyle, Value); }
+void TcxGridTableViewStyles::SetOnGetFooterStyleEx(TcxGridGetFooterStyleExEvent Value) {
+  SetStyleEvent(FOnGetFooterStyleEx, Value);
+}
+void TcxGridTableViewStyles::SetOnGetGroupStyle(TcxGridGetGroupStyleEvent Value) { SetStyleEvent(FOnGetGroupStyle, Value); }
+void TcxGridTableViewStyles::SetOnGetHeaderStyle(TcxGridGetHeaderStyleEvent Value) { SetStyleEvent(FOnGetHeaderStyle, Value); }
+void TcxGridTableViewStyles::SetOnGetPreviewStyle(TcxGridGetCellStyleEvent Value) { SetStyleEvent(FOnGetPreviewStyle, Value); }
 
 namespace {
 TcxGridTableView* StylesTableView(TcxGridTableViewStyles* AStyles) { return dynamic_cast<TcxGridTableView*>(AStyles->GetGridView()); }
@@ -886,30 +907,30 @@ void TcxGridTableViewStyles::ResolveFooterParams(TcxCustomGridRow* ARow, TcxGrid
                                                  TcxViewParamsRec& AParams) {
   TcxStyle* style = nullptr;
   if (TcxGridTableView* view = StylesTableView(this)) {
-    if (OnGetFooterStyle.Assigned()) OnGetFooterStyle(view, ARow, AColumn, style);
-    if (OnGetFooterStyleEx.Assigned()) OnGetFooterStyleEx(view, ARow, AColumn, AFooterGroupLevel, style);
+    if (FOnGetFooterStyle.Assigned()) FOnGetFooterStyle(view, ARow, AColumn, style);
+    if (FOnGetFooterStyleEx.Assigned()) FOnGetFooterStyleEx(view, ARow, AColumn, AFooterGroupLevel, style);
   }
   ResolveViewParams(vsFooter, nullptr, style, AParams);
 }
 
 void TcxGridTableViewStyles::ResolveGroupParams(TcxCustomGridRecord* ARecord, int32_t ALevel, TcxViewParamsRec& AParams) {
   TcxStyle* style = nullptr;
-  if (TcxGridTableView* view = StylesTableView(this); view && OnGetGroupStyle.Assigned())
-    OnGetGroupStyle(view, ARecord, ARecord ? ARecord->Level() : ALevel, style);
+  if (TcxGridTableView* view = StylesTableView(this); view && FOnGetGroupStyle.Assigned())
+    FOnGetGroupStyle(view, ARecord, ARecord ? ARecord->Level() : ALevel, style);
   ResolveViewParams(vsGroup, ARecord, style, AParams);
 }
 
 void TcxGridTableViewStyles::ResolveHeaderParams(TcxGridColumn* AColumn, TcxViewParamsRec& AParams) {
   TcxStyle* style = nullptr;
-  if (TcxGridTableView* view = StylesTableView(this); view && OnGetHeaderStyle.Assigned()) OnGetHeaderStyle(view, AColumn, style);
+  if (TcxGridTableView* view = StylesTableView(this); view && FOnGetHeaderStyle.Assigned()) FOnGetHeaderStyle(view, AColumn, style);
   ResolveViewParams(vsHeader, nullptr, style, AParams);
 }
 
 void TcxGridTableViewStyles::ResolvePreviewParams(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem,
                                                   TcxViewParamsRec& AParams) {
   TcxStyle* style = nullptr;
-  if (TcxGridTableView* view = StylesTableView(this); view && ARecord && OnGetPreviewStyle.Assigned())
-    OnGetPreviewStyle(view, ARecord, AItem, style);
+  if (TcxGridTableView* view = StylesTableView(this); view && ARecord && FOnGetPreviewStyle.Assigned())
+    FOnGetPreviewStyle(view, ARecord, AItem, style);
   ResolveViewParams(vsPreview, ARecord, style, AParams);
 }
 

@@ -439,11 +439,17 @@ public:
   // Group rows take the group's parameters; the preview column the preview's.
   void GetRecordContentParams(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem, TcxViewParamsRec& AParams) override;
   void GetContentParams(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem, TcxViewParamsRec& AParams) override;
-  TcxGridGetCellStyleEvent OnGetFooterStyle;
-  TcxGridGetFooterStyleExEvent OnGetFooterStyleEx;
-  TcxGridGetGroupStyleEvent OnGetGroupStyle;
-  TcxGridGetHeaderStyleEvent OnGetHeaderStyle;
-  TcxGridGetCellStyleEvent OnGetPreviewStyle;
+  // A different handler is stored and the view told (kind property), so that its clones take it too.
+  TcxGridGetCellStyleEvent OnGetFooterStyle() const { return FOnGetFooterStyle; }
+  void SetOnGetFooterStyle(TcxGridGetCellStyleEvent Value);
+  TcxGridGetFooterStyleExEvent OnGetFooterStyleEx() const { return FOnGetFooterStyleEx; }
+  void SetOnGetFooterStyleEx(TcxGridGetFooterStyleExEvent Value);
+  TcxGridGetGroupStyleEvent OnGetGroupStyle() const { return FOnGetGroupStyle; }
+  void SetOnGetGroupStyle(TcxGridGetGroupStyleEvent Value);
+  TcxGridGetHeaderStyleEvent OnGetHeaderStyle() const { return FOnGetHeaderStyle; }
+  void SetOnGetHeaderStyle(TcxGridGetHeaderStyleEvent Value);
+  TcxGridGetCellStyleEvent OnGetPreviewStyle() const { return FOnGetPreviewStyle; }
+  void SetOnGetPreviewStyle(TcxGridGetCellStyleEvent Value);
   CX_TABLE_VIEW_STYLE(Footer, vsFooter)
   CX_TABLE_VIEW_STYLE(Group, vsGroup)
   CX_TABLE_VIEW_STYLE(GroupByBox, vsGroupByBox)
@@ -451,6 +457,15 @@ public:
   CX_TABLE_VIEW_STYLE(NewItemRowInfoText, vsNewItemRowInfoText)
   CX_TABLE_VIEW_STYLE(Indicator, vsIndicator)
   CX_TABLE_VIEW_STYLE(Preview, vsPreview)
+
+private:
+  template <class E>
+  void SetStyleEvent(E& AField, const E& AValue);
+  TcxGridGetCellStyleEvent FOnGetFooterStyle;
+  TcxGridGetFooterStyleExEvent FOnGetFooterStyleEx;
+  TcxGridGetGroupStyleEvent FOnGetGroupStyle;
+  TcxGridGetHeaderStyleEvent FOnGetHeaderStyle;
+  TcxGridGetCellStyleEvent FOnGetPreviewStyle;
 };
 
 // Only table view styles objects take it as their style sheet.

@@ -161,14 +161,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
           gWm.maybeDirty = true;
         }
         return TRUE;
-      case WM_GETTEXT: {
-        char* buf = reinterpret_cast<char*>(lp);
-        if (!buf || wp == 0) return 0;
-        size_t n = std::min(w->text.size(), static_cast<size_t>(wp) - 1);
-        std::memcpy(buf, w->text.data(), n);
-        buf[n] = 0;
-        return static_cast<LRESULT>(n);
-      }
+      // A short buffer takes whole characters only, as the controls' texts do.
+      case WM_GETTEXT: return winapi::ctl::CopyOut(w->text, reinterpret_cast<char*>(lp), static_cast<size_t>(wp));
       case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
       case WM_SETICON: {
         if (wp != ICON_SMALL && wp != ICON_BIG) return 0;

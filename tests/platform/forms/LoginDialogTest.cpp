@@ -31,6 +31,18 @@ TEST_F(LoginDialogTest, LongNamesKeepTheirStartAndEnd) {
   expected += "...";
   for (int i = 0; i < 33; ++i) expected += "ж";
   EXPECT_EQ(LoginDialogDatabaseText(cyr), expected);
+  // A face is one character though it takes two UTF-16 halves: 45 of them stay whole, and a cut of 46
+  // falls between faces.
+  String faces45, faces46;
+  for (int i = 0; i < 45; ++i) faces45 += "\U0001F600";
+  faces46 = faces45 + "\U0001F603";
+  EXPECT_EQ(LoginDialogDatabaseText(faces45), faces45);
+  String shown;
+  for (int i = 0; i < 10; ++i) shown += "\U0001F600";
+  shown += "...";
+  for (int i = 0; i < 32; ++i) shown += "\U0001F600";
+  shown += "\U0001F603";
+  EXPECT_EQ(LoginDialogDatabaseText(faces46), shown);
 }
 
 TEST_F(LoginDialogTest, OkReturnsTheBoxesAndTheFormIsLaidOutAsTheDialog) {

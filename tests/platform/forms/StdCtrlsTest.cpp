@@ -1,6 +1,8 @@
 // The standard controls on a form read from text: edits and memos over the edit window, buttons and
 // check boxes over the button window, labels that hand their accelerator to another control.
 
+#include <cstring>
+
 #include "FormsSupport.h"
 #include "forms/StdCtrls.h"
 #include "rtl/ClassRegistry.h"
@@ -290,6 +292,22 @@ TEST_F(StdCtrlsTest, LabelDrawsItsCaption) {
     for (int x = 0; x < lb->Width(); ++x)
       if (headless::Pixel(Form->Handle(), lb->Left() + x, lb->Top() + y) < 0x808080) ++dark;
   EXPECT_GT(dark, 5);
+}
+
+TEST_F(StdCtrlsTest, AWindowlessControlsTextGoesIntoAShortBufferAsWholeCharacters) {
+  TLabel* lb = Form->lbName;
+  lb->SetCaption("Жук\U0001F600!");
+  struct Case {
+    WPARAM Size;
+    const char* Text;
+  } cases[] = {{2, ""}, {3, "Ж"}, {4, "Ж"}, {7, "Жук"}, {10, "Жук"}, {11, "Жук\U0001F600"}, {13, "Жук\U0001F600!"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Size);
+    char cut[16];
+    std::memset(cut, 'x', sizeof cut);
+    EXPECT_EQ(lb->Perform(WM_GETTEXT, c.Size, reinterpret_cast<LPARAM>(cut)), static_cast<LRESULT>(std::strlen(c.Text)));
+    EXPECT_STREQ(cut, c.Text);
+  }
 }
 
 TEST_F(StdCtrlsTest, ReadOnlyRefusesTypingAndPasswordCharReachesTheWindow) {

@@ -2,6 +2,7 @@
 // hit testing of windows and of the non-client area.
 
 #include <algorithm>
+#include <cstring>
 
 #include "MutationLoop.h"
 #include "Support.h"
@@ -338,6 +339,19 @@ TEST_F(Windows, LongsSubclassingPropertiesAndText) {
   EXPECT_EQ(GetWindowText(a, buf, sizeof buf), 12);
   EXPECT_STREQ(buf, "Привет");
   EXPECT_EQ(GetWindowTextLength(a), 12);
+  // A buffer too short takes whole characters only: never the first byte of a letter or half of a face.
+  SetWindowText(a, "Жук\U0001F600!");
+  struct Case {
+    int Size;
+    const char* Text;
+  } cases[] = {{1, ""}, {2, ""}, {3, "Ж"}, {4, "Ж"}, {7, "Жук"}, {10, "Жук"}, {11, "Жук\U0001F600"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Size);
+    char cut[16];
+    std::memset(cut, 'x', sizeof cut);
+    EXPECT_EQ(GetWindowText(a, cut, c.Size), static_cast<int>(std::strlen(c.Text)));
+    EXPECT_STREQ(cut, c.Text);
+  }
 }
 
 }  // namespace

@@ -121,6 +121,19 @@ TEST_F(EditItemsTest, ComboPrefixMatching) {
   EXPECT_EQ(Combo->ItemIndex(), -1);
 }
 
+TEST_F(EditItemsTest, ComboPrefixMatchingCountsWholeCharacters) {
+  // Russian letters share their first byte, the faces their first three: only whole characters count.
+  Combo->Items()->Clear();
+  for (const char* line : {"Бz", "Бб", "Вода", "\U0001F600 смайл"}) Combo->Items()->Add(line);
+  struct Case {
+    const char* Text;
+    int Index;
+  };
+  const Case cases[] = {{"Я", -1},       {"Ба", 0},          {"бБ", 1},
+                        {"вОДА", 2},     {"Вол", 2},         {"\U0001F601", -1},
+                        {"\U0001F600 С", 3}, {"\U0001F600z", 3}};
+  for (const Case& c : cases) EXPECT_EQ(Combo->FindPrefixLine(c.Text), c.Index) << c.Text;
+}
 TEST_F(EditItemsTest, ComboCommitTable) {
   struct Case {
     std::vector<int> Keys;

@@ -94,6 +94,58 @@ TEST_F(ItemPartsPainterTest, PushButtonWithACaptionClassicAndFlat) {
   EXPECT_EQ(At(5, 1), Sys(COLOR_BTNFACE));
 }
 
+TEST_F(ItemPartsPainterTest, ATurnedCaptionUnderlinesItsWholeAcceleratorCharacter) {
+  // The mark under a turned caption's accelerator is drawn by hand along the text: it spans the whole
+  // character, a Russian letter of two bytes and a face of four alike, and starts where that character does.
+  TBitmap picture;
+  picture.SetSize(40, 140);
+  HDC dc = picture.Canvas()->Handle();
+  LOGFONT lf{};
+  lf.lfHeight = -16;
+  lf.lfEscapement = -900;
+  lf.lfOrientation = -900;
+  std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Tahoma");
+  HFONT font = CreateFontIndirect(&lf);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  const uint32_t text = Sys(COLOR_BTNTEXT);
+  auto width = [&](const String& S) {
+    SIZE size{};
+    GetTextExtentPoint32(dc, S.c_str(), static_cast<int>(S.size()), &size);
+    return static_cast<int32_t>(size.cx);
+  };
+  struct Case {
+    const char* Caption;
+    const char* Before;  // the caption's text before the accelerator
+    const char* Accelerator;
+  } cases[] = {{"&Жак", "", "Ж"},
+               {"Ж&ук", "Ж", "у"},
+               {"&Щит", "", "Щ"},
+               {"&\U0001F600x", "", "\U0001F600"},
+               {"x&\U0001F600z", "x", "\U0001F600"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Caption);
+    const RECT all{0, 0, 40, 140};
+    FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
+    Standard()->DrawItemText(Item(), dc, c.Caption, all, 0, true, false, true, false, false);
+    const int32_t from = width(c.Before), length = width(c.Accelerator);
+    ASSERT_GT(length, 2);
+    // The column of the mark: the one that holds the text colour all along the accelerator.
+    int32_t column = -1;
+    for (int32_t x = 0; x < 40 && column < 0; ++x) {
+      bool whole = true;
+      for (int32_t y = from; y < from + length && whole; ++y) whole = (picture.ScanLine(y)[x] & 0xFFFFFF) == text;
+      if (whole) column = x;
+    }
+    ASSERT_GE(column, 0) << "no mark along the whole accelerator";
+    EXPECT_NE(picture.ScanLine(from + length)[column] & 0xFFFFFF, text) << "the mark ends with the character";
+    if (from > 0) {
+      EXPECT_NE(picture.ScanLine(from - 1)[column] & 0xFFFFFF, text) << "and starts with it";
+    }
+  }
+  SelectObject(dc, oldFont);
+  DeleteObject(font);
+}
+
 TEST_F(ItemPartsPainterTest, SpinHalvesAndTheirArrows) {
   // The upper half of a control 16 high split at 7: its arrow points up, black; disabled it is embossed in the
   // classic style and shadow-grey without emboss in the flat one.

@@ -142,6 +142,27 @@ TEST_F(DBEditTest, PendingValueIsWrittenWhenTheDatasetPosts) {
   EXPECT_FALSE(name->DataBinding()->GetModified());
 }
 
+TEST_F(DBEditTest, ANumberFieldsEditorTakesDigitsButNoLetterOfAnyScript) {
+  // Characters past ASCII are letters too: the number field refuses them as it refuses Latin ones, and a
+  // text field takes them all.
+  auto* qty = Make<TcxDBTextEdit>("QTY", 10);
+  auto* name = Make<TcxDBTextEdit>("NAME", 40);
+  auto* provider = static_cast<TcxCustomDBEditDefaultValuesProvider*>(qty->DataBinding()->DefaultValuesProviderObject());
+  for (char32_t c : {U'ж', U'Ж', U'é', U'\U0001F600', U'a'}) {
+    EXPECT_FALSE(provider->IsValidChar(c)) << static_cast<uint32_t>(c);
+    EXPECT_FALSE(qty->IsValidChar(c)) << static_cast<uint32_t>(c);
+    EXPECT_TRUE(name->IsValidChar(c)) << static_cast<uint32_t>(c);
+  }
+  qty->SetFocus();
+  Idle();
+  qty->SelectAll();
+  headless::TypeText("4ж\U0001F600é2");
+  Idle();
+  EXPECT_EQ(qty->DisplayText(), "42");
+  Data->Post();
+  EXPECT_EQ(Data->FieldByName("QTY")->AsInteger(), 42);
+}
+
 TEST_F(DBEditTest, EmptyTextIsNullForFieldsThatHoldNoText) {
   MakeOther();
   auto* qty = Make<TcxDBTextEdit>("QTY", 10);

@@ -12,6 +12,7 @@
 #include "Artifacts.h"
 #include "GridTestSupport.h"
 #include "forms/StdCtrls.h"
+#include "rtl/Utf8.h"
 #include "ui/data/cxCustomData.h"
 #include "ui/editors-more/cxCheckBox.h"
 #include "ui/editors-more/cxRadioGroup.h"
@@ -347,6 +348,76 @@ TEST_F(DataCellEditorTest, TheIncrementalSearchHighlightsAsManyCharactersAsTheSe
   auto* text = dynamic_cast<TcxCustomTextEditViewInfo*>(Cell(2, Text)->EditViewInfo());
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->SelLength, 0);
+}
+
+TEST_F(DataCellEditorTest, TypedSearchCountsCharactersAndBackspaceTakesOneCharacterOff) {
+  // Russian letters take two bytes, the faces four: the search text grows and shrinks by characters, and
+  // the found cell lights exactly the characters searched.
+  const char* values[] = {"альфа", "бэтмен", "бэк", "\U0001F600\U0001F603 смайл"};
+  TcxCustomDataController* dc = View->DataController();
+  for (int32_t r = 0; r < 4; ++r) dc->SetValue(r, Text->Index(), String(values[r]));
+  TcxStyle* lime = static_cast<TcxStyle*>(New<TcxStyleRepository>(Form)->CreateStyle(TcxStyle::StaticClass()));
+  lime->SetColor(clLime);
+  View->Styles()->SetIncSearch(lime);
+  View->OptionsBehavior()->SetIncSearch(true);
+  auto* controller = View->Controller();
+  View->Site()->SetFocus();
+  controller->SetFocusedRecordIndex(0);
+  controller->SetFocusedItem(Text);
+  Idle();
+  // The width of the lime highlight in a cell, and the width of a cell's first characters.
+  auto limeWidth = [&](TcxGridDataCellViewInfo* ACell) {
+    const RECT r = ACell->GetEditCellBounds();
+    int32_t left = INT32_MAX, right = INT32_MIN;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+      for (int32_t x = r.left; x < r.right; ++x)
+        if (headless::Pixel(Site(), x, y) == 0x00FF00) left = std::min(left, x), right = std::max(right, x + 1);
+    return right > left ? right - left : 0;
+  };
+  auto prefixWidth = [&](TcxGridDataCellViewInfo* ACell, int32_t ACount) {
+    auto* text = dynamic_cast<TcxCustomTextEditViewInfo*>(ACell->EditViewInfo());
+    const String prefix = Utf8Copy(ACell->Text(), 1, ACount);
+    HDC dc = GetDC(Site());
+    HGDIOBJ old = SelectObject(dc, text->Font->Handle());
+    SIZE size{};
+    GetTextExtentPoint32(dc, prefix.c_str(), static_cast<int>(prefix.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(Site(), dc);
+    return static_cast<int32_t>(size.cx);
+  };
+  struct Step {
+    const char* Typed;  // nullptr: Backspace
+    const char* Search;
+    int32_t Row;
+  } steps[] = {{"б", "б", 1},
+               {"э", "бэ", 1},
+               {"к", "бэк", 2},
+               {nullptr, "бэ", 2},
+               {nullptr, "б", 2},
+               {nullptr, "", 2},
+               {"\U0001F600", "\U0001F600", 3},
+               {"\U0001F603", "\U0001F600\U0001F603", 3},
+               {nullptr, "\U0001F600", 3}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Typed ? step.Typed : "Backspace");
+    if (step.Typed)
+      headless::TypeText(step.Typed);
+    else
+      headless::KeyPress(VK_BACK);
+    Idle();
+    const String search = step.Search;
+    EXPECT_EQ(dc->Search()->GetSearchText(), search);
+    EXPECT_EQ(controller->IsIncSearching(), !search.empty());
+    ASSERT_EQ(controller->FocusedRecordIndex(), step.Row);
+    TcxGridDataCellViewInfo* cell = Cell(step.Row, Text);
+    auto* text = dynamic_cast<TcxCustomTextEditViewInfo*>(cell->EditViewInfo());
+    ASSERT_NE(text, nullptr);
+    const int32_t length = Utf8Length(search);
+    EXPECT_EQ(text->SelLength, length);
+    Paint();
+    EXPECT_EQ(limeWidth(cell), length ? prefixWidth(cell, length) : 0) << "the lit characters";
+  }
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-inc-search-faces.png").c_str()));
 }
 
 TEST_F(DataCellEditorTest, DataCellsRunTheItemsCustomDrawBeforeTheViewsAndDoneKeepsTheDefaultPictureOff) {

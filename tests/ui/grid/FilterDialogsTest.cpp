@@ -127,6 +127,39 @@ TEST_F(FilterDialogsTest, TwoLinesMakeAnOrGroupAndReopeningShowsThem) {
   EXPECT_TRUE(seen);
 }
 
+TEST_F(FilterDialogsTest, EveryControlOfTheDialogTakesTheGridsLook) {
+  TcxLookAndFeel* look = Grid->LookAndFeel();
+  look->SetKind(lfOffice11);
+  look->SetNativeStyle(false);
+  bool seen = false;
+  InDialog([&] {
+    auto* d = Active<TcxFilterDialog>();
+    ASSERT_NE(d, nullptr);
+    seen = true;
+    struct Case {
+      const char* Name;
+      TcxLookAndFeel* LookAndFeel;
+    } cases[] = {{"cbOperator1", d->cbOperator1->Style()->LookAndFeel()},
+                 {"cbOperator2", d->cbOperator2->Style()->LookAndFeel()},
+                 {"Edit1", d->Edit1->Style()->LookAndFeel()},
+                 {"Edit2", d->Edit2->Style()->LookAndFeel()},
+                 {"rbAnd", d->rbAnd->LookAndFeel()},
+                 {"rbOr", d->rbOr->LookAndFeel()},
+                 {"btnOK", d->btnOK->LookAndFeel()},
+                 {"btnCancel", d->btnCancel->LookAndFeel()}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.Name);
+      EXPECT_EQ(c.LookAndFeel->Kind(), lfOffice11);
+      EXPECT_FALSE(c.LookAndFeel->NativeStyle());
+    }
+    d->btnCancel->Click();
+  });
+  TcxGridColumn* column = View->Columns(0);
+  EXPECT_FALSE(ShowFilterDialog(Filter(), column, column->GetProperties(), column->Caption(),
+                                column->DataBinding()->GetValueTypeClass(), look));
+  EXPECT_TRUE(seen);
+}
+
 TEST_F(FilterDialogsTest, ANumericColumnRefusesTextAndStoresBlanksAsNullEquality) {
   InDialog([&] {
     auto* d = Active<TcxFilterDialog>();

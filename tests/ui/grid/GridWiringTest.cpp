@@ -59,6 +59,14 @@ public:
   void StoredValue(TcxCustomGridTableItem*, const String&, Variant&) { Calls.push_back("StoredValue"); }
   void SetStoredValue(TcxCustomGridTableItem*, const String&, const Variant&) { Calls.push_back("SetStoredValue"); }
   void UserFiltering(TcxCustomGridTableItem*, const Variant&, const String&) { Calls.push_back("UserFiltering"); }
+  void CellStyle(TcxCustomGridTableView*, TcxCustomGridRecord*, TcxCustomGridTableItem*, TcxStyle*&) {
+    Calls.push_back("CellStyle");
+  }
+  void FooterStyleEx(TcxGridTableView*, TcxCustomGridRow*, TcxGridColumn*, int32_t, TcxStyle*&) {
+    Calls.push_back("FooterStyleEx");
+  }
+  void GroupStyle(TcxGridTableView*, TcxCustomGridRecord*, int32_t, TcxStyle*&) { Calls.push_back("GroupStyle"); }
+  void HeaderStyle(TcxGridTableView*, TcxGridColumn*, TcxStyle*&) { Calls.push_back("HeaderStyle"); }
   // The wheel handlers record their sender; the down and up ones take the wheel so the rows stay put.
   std::vector<TObject*> WheelSenders;
   void MouseWheel(TObject* ASender, TShiftState, int32_t, POINT, bool&) {
@@ -98,6 +106,10 @@ RTL_PUBLISHED(TGridEventsForm) {
   method("StoredValue", &C::StoredValue);
   method("SetStoredValue", &C::SetStoredValue);
   method("UserFiltering", &C::UserFiltering);
+  method("CellStyle", &C::CellStyle);
+  method("FooterStyleEx", &C::FooterStyleEx);
+  method("GroupStyle", &C::GroupStyle);
+  method("HeaderStyle", &C::HeaderStyle);
   method("MouseWheel", &C::MouseWheel);
   method("MouseWheelDown", &C::MouseWheelDown);
   method("MouseWheelUp", &C::MouseWheelUp);
@@ -638,6 +650,49 @@ TEST_F(GridWiringTest, AVeryLongCaptionOrSummaryIsMeasuredOnlyAsFarAsTheGridCanS
   EXPECT_LT(Info()->HeaderViewInfo()->Items(0)->MeasureWrappedTextHeight(90), 6 * line);
 }
 
+TEST_F(GridWiringTest, EachStyleEventOfTheViewColoursTheCellsOfItsPart) {
+  TcxStyle* yellow = NewStyle();
+  yellow->SetColor(clYellow);
+  TcxStyle* aqua = NewStyle();
+  aqua->SetColor(clAqua);
+  TcxStyle* fuchsia = NewStyle();
+  fuchsia->SetColor(clFuchsia);
+  TcxStyle* lime = NewStyle();
+  lime->SetColor(clLime);
+  TcxGridTableViewStyles* styles = View->Styles();
+  styles->SetOnGetHeaderStyle(
+      TcxGridGetHeaderStyleEvent([&](TcxGridTableView*, TcxGridColumn*, TcxStyle*& AStyle) { AStyle = yellow; }));
+  styles->SetOnGetFooterStyle(TcxGridGetCellStyleEvent(
+      [&](TcxCustomGridTableView*, TcxCustomGridRecord*, TcxCustomGridTableItem*, TcxStyle*& AStyle) { AStyle = aqua; }));
+  styles->SetOnGetGroupStyle(TcxGridGetGroupStyleEvent(
+      [&](TcxGridTableView*, TcxCustomGridRecord* ARecord, int32_t, TcxStyle*& AStyle) {
+        if (ARecord) AStyle = fuchsia;
+      }));
+  styles->SetOnGetPreviewStyle(TcxGridGetCellStyleEvent(
+      [&](TcxCustomGridTableView*, TcxCustomGridRecord*, TcxCustomGridTableItem*, TcxStyle*& AStyle) { AStyle = lime; }));
+  View->OptionsView()->SetFooter(true);
+  View->Preview()->SetColumn(View->Columns(0));
+  View->Preview()->SetVisible(true);
+  View->Columns(2)->SetGroupIndex(0);
+  FillRows(4);
+  View->DataController()->Groups()->FullExpand();
+  Idle();
+  Repaint();
+  const RECT header = Info()->HeaderViewInfo()->Items(0)->Bounds();
+  EXPECT_EQ(Info()->HeaderViewInfo()->Items(0)->Params().Color, clYellow) << "a column's header";
+  EXPECT_GT(Count(header, clYellow), 0);
+  ASSERT_GT(Info()->FooterViewInfo()->Count(), 0);
+  EXPECT_EQ(Info()->FooterViewInfo()->Items(0)->Params().Color, clAqua) << "a column's footer cell";
+  ASSERT_NE(dynamic_cast<TcxGridGroupRowViewInfo*>(Row(0)), nullptr);
+  EXPECT_EQ(Row(0)->Params().Color, clFuchsia) << "a group row";
+  EXPECT_GT(Count(Row(0)->Bounds(), clFuchsia), 0);
+  TcxGridDataRowViewInfo* data = DataRow(1);
+  ASSERT_NE(data, nullptr);
+  ASSERT_NE(data->Preview(), nullptr);
+  EXPECT_EQ(data->Preview()->Params().Color, clLime) << "a row's preview";
+  EXPECT_GT(Count(data->Preview()->Bounds(), clLime), 0);
+}
+
 TEST_F(GridWiringTest, LevelIndentBandsTakeTheGroupStyleOfTheirLevel) {
   View->Columns(2)->SetGroupIndex(0);
   FillRows(9);
@@ -645,11 +700,11 @@ TEST_F(GridWiringTest, LevelIndentBandsTakeTheGroupStyleOfTheirLevel) {
   TcxStyle* aqua = NewStyle();
   aqua->SetColor(clAqua);
   std::vector<std::pair<bool, int32_t>> asked;
-  View->Styles()->OnGetGroupStyle =
+  View->Styles()->SetOnGetGroupStyle(
       TcxGridGetGroupStyleEvent([&](TcxGridTableView*, TcxCustomGridRecord* ARecord, int32_t ALevel, TcxStyle*& AStyle) {
         asked.emplace_back(ARecord != nullptr, ALevel);
         if (!ARecord && ALevel == 0) AStyle = aqua;
-      });
+      }));
   Idle();
   Repaint();
   const RECT band = Row(1)->LevelIndentBounds(0);
@@ -671,10 +726,10 @@ TEST_F(GridWiringTest, AnExpandedGroupsSeparatorStartsOneIndentInAndUnderItsButt
   aqua->SetColor(clAqua);
   TcxStyle* yellow = NewStyle();
   yellow->SetColor(clYellow);
-  View->Styles()->OnGetGroupStyle =
+  View->Styles()->SetOnGetGroupStyle(
       TcxGridGetGroupStyleEvent([&](TcxGridTableView*, TcxCustomGridRecord* ARecord, int32_t ALevel, TcxStyle*& AStyle) {
         if (!ARecord) AStyle = ALevel == 0 ? aqua : yellow;
-      });
+      }));
   Idle();
   // The last city's group collapsed: Oslo, 0, name0, 3, name3, Riga, 1, name1, Turku.
   View->ViewData()->GetRecord(8)->SetExpanded(false);
@@ -723,10 +778,10 @@ TEST_F(GridWiringTest, UnderAnOpenGroupsButtonTheCaptionsBottomLineGivesWayToThe
   aqua->SetColor(clAqua);
   TcxStyle* yellow = NewStyle();
   yellow->SetColor(clYellow);
-  View->Styles()->OnGetGroupStyle =
+  View->Styles()->SetOnGetGroupStyle(
       TcxGridGetGroupStyleEvent([&](TcxGridTableView*, TcxCustomGridRecord* ARecord, int32_t ALevel, TcxStyle*& AStyle) {
         if (!ARecord) AStyle = ALevel == 0 ? aqua : yellow;
-      });
+      }));
   Idle();
   // Oslo, 0, name0, 3, name3, Riga (collapsed), Turku, 2, name2: eight rows, which the doubled group rows of
   // the Office11 look still show whole.
@@ -841,6 +896,10 @@ const std::vector<std::pair<std::string, std::string>> kViewEvents = {
     {"OnMouseWheel", "MouseWheel"},             {"OnMouseWheelDown", "MouseWheelDown"},
     {"OnMouseWheelUp", "MouseWheelUp"},         {"DataControllerEvents", "Notify"},
     {"StylesEvents", "Notify"}};
+// The events of the view's styles.
+const std::vector<std::pair<std::string, std::string>> kViewStylesEvents = {
+    {"OnGetFooterStyle", "CellStyle"}, {"OnGetFooterStyleEx", "FooterStyleEx"}, {"OnGetGroupStyle", "GroupStyle"},
+    {"OnGetHeaderStyle", "HeaderStyle"}, {"OnGetPreviewStyle", "CellStyle"}};
 const std::vector<std::pair<std::string, std::string>> kColumnEvents = {
     {"OnCompareValuesForCellMerging", "CompareValues"}, {"OnCustomDrawFooterCell", "DrawHeader"},
     {"OnCustomDrawHeader", "DrawHeader"},              {"OnHeaderClick", "Notify"},
@@ -857,6 +916,7 @@ String EventsFormText() {
                      "    RootLevelStylesEvents = Notify\n"
                      "    object gEventsT: TcxGridTableView\n";
   for (const auto& [event, handler] : kViewEvents) text += "      " + event + " = " + handler + "\n";
+  for (const auto& [event, handler] : kViewStylesEvents) text += "      Styles." + event + " = " + handler + "\n";
   text += "      object gEventsTname: TcxGridColumn\n        Caption = 'Name'\n";
   for (const auto& [event, handler] : kColumnEvents) text += "        " + event + " = " + handler + "\n";
   text += "      end\n    end\n    object gEventsL: TcxGridLevel\n      GridView = gEventsT\n      StylesEvents = Notify\n"
@@ -864,7 +924,7 @@ String EventsFormText() {
   return String(text);
 }
 
-TEST_F(GridWiringTest, AStoredFormNamesTheEventsOfTheViewItsColumnsAndTheirItems) {
+TEST_F(GridWiringTest, AStoredFormNamesTheEventsOfTheViewItsStylesItsColumnsAndTheirItems) {
   auto* form = New<TGridEventsForm>(static_cast<TComponent*>(nullptr), 0);
   TStringStream stream(ObjectTextToBinary(EventsFormText()));
   ReadComponentFromStream(&stream, form);
@@ -872,7 +932,9 @@ TEST_F(GridWiringTest, AStoredFormNamesTheEventsOfTheViewItsColumnsAndTheirItems
   ASSERT_NE(view, nullptr);
   ASSERT_EQ(view->ColumnCount(), 1);
   TcxGridColumn* column = view->Columns(0);
-  // Every event holds the form's handler: calling it reaches the form.
+  // Every event holds the form's handler: calling it reaches the form. (Laying out the view read from the
+  // form has asked for its header style already.)
+  form->Calls.clear();
   bool done = false;
   view->OnColumnHeaderClick(view, column);
   column->OnHeaderClick(column);
@@ -881,6 +943,21 @@ TEST_F(GridWiringTest, AStoredFormNamesTheEventsOfTheViewItsColumnsAndTheirItems
   String text;
   column->OnGetDisplayText(column, nullptr, text);
   EXPECT_EQ(form->Calls, (std::vector<std::string>{"ColumnEvent", "Notify", "Notify", "ColumnEvent", "DrawHeader", "DisplayText"}));
+  // So do the styles' events, each asked when its part's style is resolved.
+  form->Calls.clear();
+  TcxGridTableViewStyles* styles = view->Styles();
+  TcxStyle* style = nullptr;
+  styles->OnGetFooterStyle()(view, nullptr, column, style);
+  styles->OnGetFooterStyleEx()(view, nullptr, column, 0, style);
+  styles->OnGetGroupStyle()(view, nullptr, 0, style);
+  styles->OnGetHeaderStyle()(view, column, style);
+  styles->OnGetPreviewStyle()(view, nullptr, column, style);
+  EXPECT_EQ(form->Calls,
+            (std::vector<std::string>{"CellStyle", "FooterStyleEx", "GroupStyle", "HeaderStyle", "CellStyle"}));
+  form->Calls.clear();
+  TcxViewParamsRec params;
+  styles->ResolveHeaderParams(column, params);
+  EXPECT_EQ(form->Calls, std::vector<std::string>{"HeaderStyle"});
   // The wheel handlers live on the site: a wheel message there reaches them with the site as the sender.
   form->Calls.clear();
   ASSERT_NE(view->Site(), nullptr);
@@ -911,6 +988,8 @@ TEST_F(GridWiringTest, AStoredFormNamesTheEventsOfTheViewItsColumnsAndTheirItems
   back.erase(std::remove(back.begin(), back.end(), '\r'), back.end());
   for (const auto& [event, handler] : kViewEvents)
     EXPECT_NE(back.find("      " + event + " = " + handler + "\n"), std::string::npos) << event;
+  for (const auto& [event, handler] : kViewStylesEvents)
+    EXPECT_NE(back.find("      Styles." + event + " = " + handler + "\n"), std::string::npos) << event;
   for (const auto& [event, handler] : kColumnEvents)
     EXPECT_NE(back.find("        " + event + " = " + handler + "\n"), std::string::npos) << event;
   EXPECT_NE(back.find("    RootLevelStylesEvents = Notify\n"), std::string::npos);

@@ -16,6 +16,7 @@
 #include "ui/grid/cxGridTableDragAndDrop.h"
 #include "ui/grid/cxGridTableView.h"
 #include "ui/grid/cxGridTableViewInfo.h"
+#include "ui/grid/cxStyles.h"
 
 namespace grid_test {
 namespace {
@@ -265,6 +266,46 @@ TEST_F(MasterRowsTest, AnEmptyDetailFramesItsRowsOnlyWhileItHasTheFocus) {
   Master->SetFocused(true);
   Idle();
   EXPECT_EQ(dots(), 0) << "back on the master";
+}
+
+TEST_F(MasterRowsTest, AStyleEventSetOnTheDetailLevelsViewReachesTheDetailsAlreadyOpen) {
+  Record(0)->SetExpanded(true);
+  Idle();
+  TcxGridDBTableView* open = DetailOf(0);
+  ASSERT_NE(open, nullptr);
+  ASSERT_NE(open, Detail) << "the open detail is a clone of the level's view";
+  auto* yellow = static_cast<TcxStyle*>(New<TcxStyleRepository>(Form)->CreateStyle(TcxStyle::StaticClass()));
+  yellow->SetColor(clYellow);
+  std::vector<TcxGridTableView*> asked;
+  const TcxGridGetHeaderStyleEvent handler([&](TcxGridTableView* AView, TcxGridColumn*, TcxStyle*& AStyle) {
+    asked.push_back(AView);
+    AStyle = yellow;
+  });
+  Detail->Styles()->SetOnGetHeaderStyle(handler);
+  Idle();
+  EXPECT_TRUE(open->Styles()->OnGetHeaderStyle() == handler);
+  // The open detail's headers take the handler's style (the change is of kind property: the picture
+  // follows at the detail's next layout).
+  TcxViewParamsRec params;
+  open->Columns(0)->Styles()->ResolveHeaderParams(params);
+  EXPECT_EQ(params.Color, clYellow);
+  EXPECT_NE(std::find(asked.begin(), asked.end(), open), asked.end()) << "asked for the open detail";
+  open->InvalidateLayout(true);
+  Idle();
+  UpdateWindow(open->Site()->Handle());
+  Idle();
+  auto* info = static_cast<TcxGridTableViewInfo*>(open->ViewInfo());
+  ASSERT_GT(info->HeaderViewInfo()->Count(), 0);
+  const RECT header = info->HeaderViewInfo()->Items(0)->Bounds();
+  int32_t yellowPixels = 0;
+  for (int32_t y = header.top; y < header.bottom; ++y)
+    for (int32_t x = header.left; x < header.right; ++x)
+      yellowPixels += headless::Pixel(open->Site()->Handle(), x, y) == Rgb(clYellow);
+  EXPECT_GT(yellowPixels, (header.right - header.left) * (header.bottom - header.top) / 2);
+  // Taken off the level's view, it goes from the open detail too.
+  Detail->Styles()->SetOnGetHeaderStyle(TcxGridGetHeaderStyleEvent());
+  Idle();
+  EXPECT_FALSE(open->Styles()->OnGetHeaderStyle().Assigned());
 }
 
 TEST_F(MasterRowsTest, AMasterViewNeverMovesItsPictureOnAScrollButLaysItselfOutAgain) {

@@ -1235,7 +1235,7 @@ TEST_F(TableViewTest, HeaderFooterAndGroupStylesResolveFromColumnToViewToPainter
   styles->SetHeader(colour(clRed));
   EXPECT_EQ(header(), clRed) << "the view's slot";
   TcxStyle* viewEvent = colour(clGreen);
-  styles->OnGetHeaderStyle = TcxGridGetHeaderStyleEvent([&](TcxGridTableView*, TcxGridColumn*, TcxStyle*& AStyle) { AStyle = viewEvent; });
+  styles->SetOnGetHeaderStyle(TcxGridGetHeaderStyleEvent([&](TcxGridTableView*, TcxGridColumn*, TcxStyle*& AStyle) { AStyle = viewEvent; }));
   EXPECT_EQ(header(), clGreen) << "the view's event before its slot";
   column->Styles()->SetHeader(colour(clBlue));
   EXPECT_EQ(header(), clBlue) << "the column's slot before the view's";
@@ -1246,11 +1246,11 @@ TEST_F(TableViewTest, HeaderFooterAndGroupStylesResolveFromColumnToViewToPainter
   // Footers: the Ex event sees the level and may replace the plain event's style.
   std::vector<int32_t> levels;
   TcxStyle* footerStyle = colour(clAqua);
-  styles->OnGetFooterStyleEx = TcxGridGetFooterStyleExEvent(
+  styles->SetOnGetFooterStyleEx(TcxGridGetFooterStyleExEvent(
       [&](TcxGridTableView*, TcxCustomGridRow*, TcxGridColumn*, int32_t ALevel, TcxStyle*& AStyle) {
         levels.push_back(ALevel);
         AStyle = footerStyle;
-      });
+      }));
   TcxViewParamsRec footer;
   column->Styles()->ResolveFooterParams(nullptr, 2, footer);
   EXPECT_EQ(footer.Color, clAqua);

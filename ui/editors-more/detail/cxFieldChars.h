@@ -7,14 +7,14 @@
 
 namespace cx_editors_more_detail {
 
-// The numeric kinds take digits and signs (and the float kinds a decimal separator and an exponent);
-// every other kind takes anything.
-inline bool FieldAcceptsChar(TField* AField, char AChar) {
+// The numeric kinds take digits and signs (and the float kinds a decimal separator and an exponent), so
+// no letter of any script; every other kind takes anything.
+inline bool FieldAcceptsChar(TField* AField, char32_t AChar) {
   if (dynamic_cast<TIntegerField*>(AField) || dynamic_cast<TLargeintField*>(AField))
     return (AChar >= '0' && AChar <= '9') || AChar == '+' || AChar == '-';
   if (dynamic_cast<TFloatField*>(AField) || dynamic_cast<TBCDField*>(AField))
     return (AChar >= '0' && AChar <= '9') || AChar == '+' || AChar == '-' || AChar == 'E' || AChar == 'e' ||
-           AChar == FormatSettings().DecimalSeparator;
+           AChar == static_cast<unsigned char>(FormatSettings().DecimalSeparator);
   return true;
 }
 
