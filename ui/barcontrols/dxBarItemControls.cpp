@@ -453,6 +453,17 @@ void TdxBarSubItemControl::OpenMenu() {
   TCustomdxBarSubItem* item = SubItem();
   if (!item) return;
   TCustomdxBarControl* parent = Parent();
+  // The menu joins the open chain above the window it hangs from: a window outside the chain (the
+  // quick-customize bar, whose line opens its menu once the pointer has rested on it) enters it first, as a
+  // press on the line would take it in. Left out, the menu would head a chain of its own: a press on its
+  // lines would be a press outside the quick bar, which closes it, and a later press on the line would put
+  // the bar above its own menu, whose lines then take no pointer at all. (An item dragged while customizing
+  // opens the menus it passes over on its own, outside any chain.)
+  if (auto* toolbar = dynamic_cast<TdxBarControl*>(parent);
+      toolbar && !toolbar->Active() && !toolbar->IsCustomizing()) {
+    toolbar->EnterMenuMode(this);
+    if (!IsBarControlAlive(parent) || !parent->OwnsControl(this)) return;
+  }
   item->DoPopup();
   item->Click();
   if (!IsBarControlAlive(parent) || !parent->OwnsControl(this)) return;

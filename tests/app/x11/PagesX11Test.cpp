@@ -2,16 +2,21 @@
 // page at the window's design size (client 640x480) and filling the screen, the backup page with the
 // current project highlighted (while its list has the focus and after the focus left it), and the report
 // after a backup, a validation, a repair and a restore. Every picture goes to the artifacts folder; the
-// highlight of the current project is read back from the screen.
+// highlight of the current project is read back from the screen. The page bar's quick-customize menu
+// takes the pointer: its "Отчет" line, lit under the pointer, unchecked and checked again by clicks, takes
+// the button off the bar and puts it back.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "DesktopPeer.h"
 #include "X11AppSession.h"
 #include "forms/Graphics.h"
+#include "ui/barcontrols/dxBarQuickCustomize.h"
+#include "ui/bars/dxBarCommon.h"
 #include "ui/editors/cxButtons.h"
 
 namespace apptest {
@@ -204,6 +209,136 @@ TEST_F(PagesOnScreen, EveryPageAtTheDesignSizeAndFillingTheScreenWithTheCurrentP
   EXPECT_EQ(inactiveRow, inactive);
   EXPECT_EQ(otherRow, content);
   EXPECT_TRUE(restoreRow == inactive || restoreRow == selection) << restoreRow;
+}
+
+// The quick-customize menu of the page bar, on the shared X server, its lines clicked with the pointer: the
+// mark at the bar's end pressed, the pointer resting on "Добавить или удалить кнопки" until its menu opens
+// (once going on to the menu at once, once clicking the line first, once opening the menu by a click on
+// the line), the "Отчет" line lit under the pointer on the screen, and two clicks on it: the first takes the
+// button off the bar, the second puts it back, the menu open all along. The button then opens its page.
+class QuickCustomizeOnScreen : public X11AppSession {
+protected:
+  void SetUp() override {
+    const char* display = std::getenv("VORN_X11_DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X server for the tests (VORN_X11_DISPLAY is not set)";
+    ASSERT_TRUE(StartSession(display));
+  }
+
+  static TdxBar* PageBar() { return fmMain->dxBarManager->Bars()->Items(1); }
+  static TdxBarControl* PageBarWindow() { return static_cast<TdxBarControl*>(PageBar()->GetControl()); }
+  static bool Shown(TCustomdxBarControl* w) {
+    return w && IsBarControlAlive(w) && w->HandleAllocated() && IsWindowVisible(w->Handle());
+  }
+  static TdxBarQuickControl* QuickBar() {
+    TdxBarQuickControl* q = ActiveQuickControl();
+    return Shown(q) ? q : nullptr;
+  }
+  static TdxBarItemLink* AddLine() {
+    TdxBarItemLinks* links = QuickBar()->CarrierBar()->ItemLinks();
+    return links->Items(links->Count() - 1);
+  }
+  static TCustomdxBarControl* QuickMenu() {
+    TdxBarQuickControl* q = QuickBar();
+    TCustomdxBarControl* w = q ? q->QuickSubItem()->ItemLinks()->BarControl() : nullptr;
+    return Shown(w) ? w : nullptr;
+  }
+  // The menu's line of a page button, and another line of the menu.
+  static TdxBarItemLink* LineOf(TdxBarItem* page) {
+    TdxBarItemLinks* lines = ActiveQuickControl()->QuickSubItem()->ItemLinks();
+    for (int32_t i = 0; i < lines->Count(); ++i)
+      if (auto* c = dynamic_cast<TdxBarQuickCustItemControl*>(lines->Items(i)->Control());
+          c && c->SourceLink() && c->SourceLink()->Item() == page)
+        return lines->Items(i);
+    return nullptr;
+  }
+  static TdxBarItemLink* ReportLink() {
+    for (int32_t i = 0; i < PageBar()->ItemLinks()->Count(); ++i)
+      if (PageBar()->ItemLinks()->Items(i)->Item() == fmMain->bbReport) return PageBar()->ItemLinks()->Items(i);
+    return nullptr;
+  }
+  // The page button is on the bar: shown, with a place of its own.
+  static bool ReportOnTheBar() {
+    TdxBarItemLink* link = ReportLink();
+    if (!link || !link->Visible() || !link->Control()) return false;
+    const RECT r = link->ItemRect();
+    return !IsRectEmpty(&r);
+  }
+  static POINT Centre(TCustomdxBarControl* w, TdxBarItemLink* link) {
+    const RECT r = w->GetItemRect(link->Control());
+    return w->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  }
+  static POINT Mark() {
+    const RECT m = PageBarWindow()->GetMarkRect();
+    return PageBarWindow()->ClientToScreen(POINT{(m.left + m.right) / 2, (m.top + m.bottom) / 2});
+  }
+  // The line is the menu's selection and shows so on the screen, unlike another line at the same place.
+  bool Lit(TdxBarItemLink* line, TdxBarItemLink* other) {
+    TCustomdxBarControl* menu = QuickMenu();
+    if (!menu || !line || !other || !line->Control() || !other->Control() || menu->SelectedControl() != line->Control())
+      return false;
+    const RECT a = menu->GetItemRect(line->Control()), b = menu->GetItemRect(other->Control());
+    const POINT pa = menu->ClientToScreen(POINT{a.right - 6, a.top + 3});
+    const POINT pb = menu->ClientToScreen(POINT{b.right - 6, b.top + 3});
+    winapi::FlushX11Backend();
+    return peer_->Pixel(pa.x, pa.y) != peer_->Pixel(pb.x, pb.y);
+  }
+  void Move(POINT p) { peer_->Move(p.x, p.y); }
+};
+
+TEST_F(QuickCustomizeOnScreen, ReportLineUncheckedAndCheckedAgainByClicks) {
+  std::vector<Step> steps = {
+      {"login shown", [] { return fmLogin && fmLogin->Visible() && Top() == fmLogin->Handle(); }, [&] { Tap(XkReturn); }},
+      {"main window with its page bar",
+       [] {
+         return fmMain->Visible() && !fmLogin->Visible() && Top() == fmMain->Handle() && Shown(PageBarWindow()) &&
+                PageBarWindow()->HasMark() && ReportOnTheBar();
+       },
+       [] {}},
+  };
+  enum Opening { Resting, RestingThenClicking, Clicking };
+  const char* const names[] = {"rest", "rest-click", "click"};
+  for (const Opening how : {Resting, RestingThenClicking, Clicking}) {
+    const std::string shot = std::string("x11-quick-customize-") + names[how] + ".png";
+    steps.insert(steps.end(), {
+        {"no menu open", [] { return !ActiveQuickControl() && !GetActiveBarControl(); }, [&] { Click(Mark()); }},
+        {"quick bar open", [] { return QuickBar() && AddLine()->Control(); },
+         [&, how] {
+           if (how == Clicking)
+             Click(Centre(QuickBar(), AddLine()));
+           else
+             Move(Centre(QuickBar(), AddLine()));
+         }},
+        {"its menu open", [] { return QuickMenu() && LineOf(fmMain->bbReport); },
+         [&, how] {
+           if (how == RestingThenClicking)
+             Click(Centre(QuickBar(), AddLine()));
+           else
+             Move(Centre(QuickMenu(), LineOf(fmMain->bbReport)));
+         }},
+    });
+    if (how == RestingThenClicking)
+      steps.push_back({"the line clicked, its menu open", [] { return QuickMenu() && QuickBar()->MenusDropped(); },
+                       [&] { Move(Centre(QuickMenu(), LineOf(fmMain->bbReport))); }});
+    steps.insert(steps.end(), {
+        {"the report line lit", [&] { return Lit(LineOf(fmMain->bbReport), LineOf(fmMain->bbProjects)); },
+         [&, shot] {
+           Shot(shot.c_str(), QuickMenu()->Handle());
+           Click(Centre(QuickMenu(), LineOf(fmMain->bbReport)));
+         }},
+        {"the report button off the bar, the menu open",
+         [] { return QuickMenu() && ReportLink() && !ReportLink()->Visible() && !ReportOnTheBar(); },
+         [&] { Click(Centre(QuickMenu(), LineOf(fmMain->bbReport))); }},
+        {"the report button back on the bar, the menu open", [] { return QuickMenu() && ReportOnTheBar(); },
+         [&] { Click(Mark()); }},
+    });
+  }
+  steps.insert(steps.end(), {
+      {"menus closed", [] { return !ActiveQuickControl() && !GetActiveBarControl() && ReportOnTheBar(); },
+       [&] { Click(ToolbarPoint(fmMain->bbReport)); }},
+      {"report page", [] { return fmMain->VisiblePage() == mpReport; }, [&] { Tap(XkF2); }},
+      {"projects page", [] { return fmMain->VisiblePage() == mpProjects; }, [&] { Tap(XkF10); }},
+  });
+  EXPECT_EQ(Run(steps), 0);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "ui/barcontrols/dxBarControls.h"
 #include "ui/barcontrols/dxBarCustForm.h"
 #include "ui/barcontrols/dxBarItems.h"
+#include "ui/barcontrols/dxBarQuickCustomize.h"
 #include "ui/bars/dxBarCommon.h"
 #include "ui/base/cxControls.h"
 #include "ui/base/cxLookAndFeelPainters.h"
@@ -548,6 +549,183 @@ TEST_F(X11BarsTest, CustomizingFormHidesABar) {
   EXPECT_TRUE(edit->Visible());
   EXPECT_FALSE(manager->IsCustomizing());
   std::printf("screenshot: %s\n", shot.c_str());
+  form->Free();
+}
+
+// Menus that open from a window of the bars that is itself a popup, on the real X server: the
+// quick-customize bar's "add or remove buttons" menu (opened by the pointer resting on its line, by resting
+// there and then a click on the line, and by a click), a menu's sub-menu and a popup menu's sub-menu (each
+// opened by the pointer resting on its line). In each the line under the pointer lights on the screen and a
+// click on it acts: a check line of the quick menu takes its button off the tool bar and a second click puts
+// it back, the menu staying open; a line of the other menus runs its command and closes the menus.
+TEST_F(X11BarsTest, NestedMenusLightTheLineUnderThePointerAndTakeItsClick) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetName("fmNested");
+  form->SetCaption("Vorn");
+  form->SetBounds(100, 80, 560, 320);
+  auto* manager = New<TdxBarManager>(form);
+  manager->SetName("dxBarManager1");
+  manager->SetStyle(bmsFlat);
+  std::vector<std::string> clicked;
+  auto button = [&](const char* caption) {
+    auto* b = New<TdxBarButton>(form);
+    b->SetCaption(caption);
+    b->SetCategory(0);
+    b->OnClick = TNotifyEvent([&clicked, caption](TObject*) { clicked.push_back(caption); });
+    return b;
+  };
+  auto subItem = [&](const char* caption, std::initializer_list<const char*> lines) {
+    auto* s = New<TdxBarSubItem>(form);
+    s->SetCaption(caption);
+    s->SetCategory(0);
+    for (const char* line : lines) s->ItemLinks()->AddItem(button(line));
+    return s;
+  };
+  // The main menu: "Программа" with a line and the "Вид" sub-item.
+  TdxBarSubItem* view = subItem("Вид", {"Крупные значки", "Список"});
+  TdxBarSubItem* program = subItem("Программа", {"Настройки"});
+  program->ItemLinks()->AddItem(view);
+  TdxBar* mainMenu = manager->Bars()->Add();
+  mainMenu->SetCaption("Main");
+  mainMenu->ItemLinks()->AddItem(program);
+  mainMenu->SetIsMainMenu(true);
+  mainMenu->SetDockingStyle(dsTop);
+  mainMenu->SetVisible(true);
+  // The page bar, with its mark.
+  TdxBar* pages = manager->Bars()->Add();
+  pages->SetCaption("Pages");
+  for (const char* caption : {"Проекты", "Проверка БД", "Резервирование БД", "Восстановление БД", "Отчет"}) {
+    TdxBarButton* b = button(caption);
+    b->SetButtonStyle(bsChecked);
+    b->SetGroupIndex(1);
+    pages->ItemLinks()->AddItem(b);
+  }
+  pages->SetDockingStyle(dsTop);
+  pages->SetVisible(true);
+  // A panel whose popup menu has a line and the "Сортировать" sub-item.
+  auto* panel = New<TPanel>(form);
+  panel->SetParent(form);
+  panel->SetBounds(10, 110, 300, 150);
+  auto* popup = New<TdxBarPopupMenu>(form);
+  popup->ItemLinks()->AddItem(button("Обновить"));
+  TdxBarSubItem* sort = subItem("Сортировать", {"По имени", "По дате"});
+  popup->ItemLinks()->AddItem(sort);
+  TdxBarPopupMenuLink* popupLink = manager->PopupMenuLinks()->Add();
+  popupLink->SetControl(panel);
+  popupLink->SetPopupMenu(popup);
+  form->Show();
+
+  auto shown = [](TCustomdxBarControl* w) {
+    return w && IsBarControlAlive(w) && w->HandleAllocated() && IsWindowVisible(w->Handle());
+  };
+  auto menuOf = [&](TCustomdxBarSubItem* s) -> TCustomdxBarControl* {
+    TCustomdxBarControl* w = s->ItemLinks()->BarControl();
+    return shown(w) ? w : nullptr;
+  };
+  auto centre = [](TCustomdxBarControl* w, TdxBarItemLink* link) {
+    const RECT r = w->GetItemRect(link->Control());
+    return w->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  };
+  // A point of the line away from its text and glyph, where a lit line shows its highlight.
+  auto probe = [](TCustomdxBarControl* w, TdxBarItemLink* link) {
+    const RECT r = w->GetItemRect(link->Control());
+    return w->ClientToScreen(POINT{r.right - 6, r.top + 3});
+  };
+  // The line is the menu's selection and looks so on the screen: unlike another line of the menu.
+  auto lit = [&](TCustomdxBarControl* w, TdxBarItemLink* line, TdxBarItemLink* other) {
+    if (!shown(w) || !line->Control() || !other->Control() || w->SelectedControl() != line->Control()) return false;
+    const POINT a = probe(w, line), b = probe(w, other);
+    return peer_->Pixel(a.x, a.y) != peer_->Pixel(b.x, b.y);
+  };
+  auto click = [&](POINT p) { peer_->Click(p.x, p.y); };
+  auto move = [&](POINT p) { peer_->Move(p.x, p.y); };
+  auto mark = [&] {
+    TdxBarControl* w = static_cast<TdxBarControl*>(pages->GetControl());
+    const RECT m = w->GetMarkRect();
+    return w->ClientToScreen(POINT{(m.left + m.right) / 2, (m.top + m.bottom) / 2});
+  };
+  auto quickShown = [&] {
+    TdxBarQuickControl* q = ActiveQuickControl();
+    return q && shown(q) ? q : nullptr;
+  };
+  auto addLine = [&](TdxBarQuickControl* q) {
+    TdxBarItemLinks* links = q->CarrierBar()->ItemLinks();
+    return links->Items(links->Count() - 1);
+  };
+  auto quickMenu = [&]() -> TCustomdxBarControl* {
+    TdxBarQuickControl* q = quickShown();
+    return q ? menuOf(q->QuickSubItem()) : nullptr;
+  };
+  // The second page button's line in the quick menu, and where the third button starts on the bar.
+  auto entries = [&] { return ActiveQuickControl()->QuickSubItem()->ItemLinks(); };
+  auto thirdLeft = [&] { return pages->ItemLinks()->Items(2)->ItemRect().left; };
+  auto closed = [&] { return !ActiveQuickControl() && !GetActiveBarControl() && !popup->IsShowing(); };
+  const POINT outside = form->ClientToScreen(POINT{form->ClientWidth() - 20, form->ClientHeight() - 20});
+
+  std::vector<x11steps::Step> steps{
+      {"form and bars on the screen",
+       [&] {
+         TCustomdxBarControl* w = pages->GetControl();
+         return GetActiveWindow() == form->Handle() && shown(w) && shown(mainMenu->GetControl());
+       },
+       [] {}},
+  };
+  enum How { Rest, RestThenClick, Click };
+  int32_t before = 0;
+  for (const How how : {Rest, RestThenClick, Click}) {
+    steps.push_back({"no menu open", closed, [&] { click(mark()); }});
+    steps.push_back({"quick bar open", [&] { return quickShown() && addLine(quickShown())->Control(); },
+                     [&, how] {
+                       const POINT p = centre(quickShown(), addLine(quickShown()));
+                       if (how == Click)
+                         click(p);
+                       else
+                         move(p);
+                     }});
+    steps.push_back({"quick menu open", [&] { return quickMenu() != nullptr; },
+                     [&, how] {
+                       if (how == RestThenClick)
+                         click(centre(quickShown(), addLine(quickShown())));
+                       else
+                         move(centre(quickMenu(), entries()->Items(1)));
+                     }});
+    if (how == RestThenClick)
+      steps.push_back({"line of the open menu clicked",
+                       [&] { return quickMenu() && static_cast<TdxBarControl*>(quickShown())->MenusDropped(); },
+                       [&] { move(centre(quickMenu(), entries()->Items(1))); }});
+    steps.push_back({"check line lit", [&] { return lit(quickMenu(), entries()->Items(1), entries()->Items(3)); },
+                     [&] {
+                       before = thirdLeft();
+                       click(centre(quickMenu(), entries()->Items(1)));
+                     }});
+    steps.push_back({"button off the bar, the menu open",
+                     [&] { return !pages->ItemLinks()->Items(1)->Visible() && thirdLeft() < before && quickMenu(); },
+                     [&] { click(centre(quickMenu(), entries()->Items(1))); }});
+    steps.push_back({"button back on the bar, the menu open",
+                     [&] { return pages->ItemLinks()->Items(1)->Visible() && thirdLeft() == before && quickMenu(); },
+                     [&] { click(outside); }});
+  }
+  steps.insert(steps.end(), {
+      {"no menu open", closed, [&] { click(centre(mainMenu->GetControl(), mainMenu->ItemLinks()->Items(0))); }},
+      {"program menu open", [&] { return menuOf(program) != nullptr; },
+       [&] { move(centre(menuOf(program), program->ItemLinks()->Items(1))); }},
+      {"view menu open", [&] { return menuOf(view) != nullptr; },
+       [&] { move(centre(menuOf(view), view->ItemLinks()->Items(1))); }},
+      {"view line lit", [&] { return lit(menuOf(view), view->ItemLinks()->Items(1), view->ItemLinks()->Items(0)); },
+       [&] { click(centre(menuOf(view), view->ItemLinks()->Items(1))); }},
+      {"view line chosen", [&] { return !clicked.empty() && closed(); },
+       [&] { peer_->RightClick(panel->ClientToScreen(POINT{40, 30}).x, panel->ClientToScreen(POINT{40, 30}).y); }},
+      {"popup menu open", [&] { return popup->IsShowing() && shown(popup->SubMenuControl()); },
+       [&] { move(centre(popup->SubMenuControl(), popup->ItemLinks()->Items(1))); }},
+      {"sort menu open", [&] { return menuOf(sort) != nullptr; },
+       [&] { move(centre(menuOf(sort), sort->ItemLinks()->Items(1))); }},
+      {"sort line lit", [&] { return lit(menuOf(sort), sort->ItemLinks()->Items(1), sort->ItemLinks()->Items(0)); },
+       [&] { click(centre(menuOf(sort), sort->ItemLinks()->Items(1))); }},
+      {"sort line chosen", [&] { return clicked.size() == 2 && closed(); }, [] {}},
+  });
+  x11steps::RunSteps(steps);
+  EXPECT_EQ(clicked, (std::vector<std::string>{"Список", "По дате"}));
+  EXPECT_TRUE(pages->ItemLinks()->Items(1)->Visible());
   form->Free();
 }
 

@@ -619,6 +619,56 @@ TEST_F(QuickCustomizeTest, EachStylesLeftArrowIsItsRightArrowTurnedOver) {
   }
 }
 
+// The menu of the "add or remove buttons" line opened by the pointer resting on the line takes the pointer as
+// one opened by a click does: its lines light under the pointer, and a click on one unchecks its button (the
+// button leaves the tool bar) with the menu staying open; a second click brings the button back. So also when
+// a click on the line follows once the menu is open.
+TEST_F(QuickCustomizeTest, MenuOpenedByRestingOnItsLineTakesTheClicksOfItsLines) {
+  TdxBar* bar = TruncatedBar(3);
+  for (const bool clickTheLine : {false, true}) {
+    SCOPED_TRACE(clickTheLine ? "rest, then a click on the line" : "rest");
+    ClickAt(MarkCentre(bar));
+    TdxBarQuickControl* quick = ActiveQuickControl();
+    ASSERT_NE(quick, nullptr);
+    TdxBarItemLinks* links = quick->CarrierBar()->ItemLinks();
+    const POINT add = LinkCentre(quick, links->Items(links->Count() - 1));
+    headless::MouseMove(add.x, add.y);
+    Idle();
+    headless::AdvanceClock(401);
+    Idle();
+    TCustomdxBarControl* menu = quick->QuickSubItem()->ItemLinks()->BarControl();
+    ASSERT_TRUE(menu && menu->HandleAllocated() && IsWindowVisible(menu->Handle()));
+    if (clickTheLine) {
+      ClickAt(add);
+      ASSERT_EQ(quick->QuickSubItem()->ItemLinks()->BarControl(), menu);
+      ASSERT_TRUE(IsBarControlAlive(menu) && IsWindowVisible(menu->Handle()));
+    }
+    TdxBarItemLinks* entries = quick->QuickSubItem()->ItemLinks();
+    TdxBarItemControl* entry = entries->Items(1)->Control();
+    const POINT on = LinkCentre(menu, entries->Items(1));
+    headless::MouseMove(on.x, on.y);
+    Idle();
+    EXPECT_EQ(menu->SelectedControl(), entry) << "the line under the pointer is not lit";
+    const RECT before = ItemRect(bar, 2);
+    ClickAt(on);
+    EXPECT_FALSE(bar->ItemLinks()->Items(1)->Visible());
+    ASSERT_EQ(ActiveQuickControl(), quick);
+    ASSERT_TRUE(IsBarControlAlive(menu));
+    EXPECT_TRUE(IsWindowVisible(menu->Handle()));
+    EXPECT_LT(ItemRect(bar, 2).left, before.left);
+    ClickAt(on);
+    EXPECT_TRUE(bar->ItemLinks()->Items(1)->Visible());
+    EXPECT_EQ(ItemRect(bar, 2).left, before.left);
+    ASSERT_TRUE(IsBarControlAlive(menu));
+    EXPECT_TRUE(IsWindowVisible(menu->Handle()));
+    // A press outside closes the menu and the bar.
+    ClickAt(Form->ClientToScreen(POINT{10, Form->ClientHeight() - 10}));
+    EXPECT_EQ(ActiveQuickControl(), nullptr);
+    EXPECT_FALSE(IsBarControlAlive(menu));
+    EXPECT_EQ(GetActiveBarControl(), nullptr);
+  }
+}
+
 TEST_F(QuickCustomizeTest, PointerOnTheQuickBarKeepsItOpen) {
   TdxBar* bar = TruncatedBar(3);
   ClickAt(MarkCentre(bar));
