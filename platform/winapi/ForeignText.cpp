@@ -148,9 +148,10 @@ SelectionTextReader::State SelectionTextReader::Answer(AnswerType type, int form
   started_ = true;
   if (type == AnswerType::kIncr) {
     // The size it announces is a lower bound of the whole: one past the limit is refused at once, before
-    // any room is made.
-    if (format != 32 || count < 1 || !data) return Fail("a damaged announcement of pieces");
-    const long announced = reinterpret_cast<const long*>(data)[0];
+    // any room is made. An announcement without a size (xclip sends one) is a text of unknown size, held to
+    // the limit piece by piece like any other.
+    if (format != 32 || (count > 0 && !data)) return Fail("a damaged announcement of pieces");
+    const long announced = count > 0 ? reinterpret_cast<const long*>(data)[0] : 0;
     if (announced < 0 || static_cast<unsigned long>(announced) > limit_) return Fail("announced longer than the program takes");
     incr_ = true;
     bytes_.reserve(std::min<size_t>(static_cast<size_t>(announced), kReserveAhead));
