@@ -62,6 +62,8 @@ public:
   // The text once done, as UTF-8 (a text of Latin-1 turned into it), as the other program gave it: what
   // TextFromOtherProgram makes the program's text.
   std::string Text() const;
+  // The same, handed over: the reader keeps no copy (a pasted megabyte is not made twice).
+  std::string TakeText();
   // Why it failed, for the tests.
   const char* Failure() const { return failure_; }
 

@@ -3861,7 +3861,7 @@ winapi::Backend::ForeignClipboard X11Backend::FetchClipboard(std::string& text) 
         const bool over = got.state == State::kDone || got.empty;
         hold(over ? 0 : owner, !over);
         if (got.state != State::kDone) return ForeignClipboard::kNoText;
-        text = reader.Text();
+        text = reader.TakeText();
         return ForeignClipboard::kTaken;
       }
       const XSelectionEvent& answer = ev.xselection;
@@ -3894,7 +3894,7 @@ winapi::Backend::ForeignClipboard X11Backend::FetchClipboard(std::string& text) 
       const bool pieces = got.kind == wd::AnswerType::kIncr;
       hold(pieces ? owner : 0, pieces);
       if (got.state != State::kDone) return ForeignClipboard::kNoText;
-      text = reader.Text();
+      text = reader.TakeText();
       return ForeignClipboard::kTaken;
     }
     if (gDisplayLost) return ForeignClipboard::kStands;

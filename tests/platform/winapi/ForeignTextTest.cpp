@@ -33,6 +33,7 @@ TEST(ForeignText, LineEndsAndBytesBecomeTheProgramsOnTheWayInAndLfOnTheWayOut) {
       {"a cut sequence before LF", "a\xE2\x82\nb", "a\xEF\xBF\xBD\xEF\xBF\xBD\r\nb"},
       {"U+FFFD itself", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
       {"Cyrillic", "Ёлка\n", "Ёлка\r\n"},
+      {"runs between line ends and bad bytes", "Ёлка\xFFёж\r\nabc\rдом\n\xD0", "Ёлка\xEF\xBF\xBDёж\r\nabc\r\nдом\r\n\xEF\xBF\xBD"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -71,11 +72,13 @@ TEST(SelectionTextReader, TakesAWholeAnswerOrOneInPiecesWithinItsLimit) {
     SelectionTextReader r(16);
     EXPECT_EQ(r.Answer(AnswerType::kUtf8, 8, Bytes("Ёлка"), 8, 0), State::kDone);
     EXPECT_EQ(r.Text(), "Ёлка");
+    EXPECT_EQ(r.TakeText(), "Ёлка");
   }
   {
     SelectionTextReader r(16);
     EXPECT_EQ(r.Answer(AnswerType::kLatin1, 8, Bytes("caf\xE9"), 4, 0), State::kDone);
     EXPECT_EQ(r.Text(), "caf\xC3\xA9");
+    EXPECT_EQ(r.TakeText(), "caf\xC3\xA9");
   }
   {
     // In pieces: announced, then each piece, an empty one last.
