@@ -18,6 +18,9 @@ packages=(
   # under, on an Xvfb of their own; xfwm4 and metacity read their settings through a session bus, started for
   # them by dbus-run-session)
   libx11-dev libxext-dev libxtst-dev xvfb x11-xserver-utils openbox xfwm4 metacity icewm dbus-bin
+  # the real programs the clipboard's tests paste from: xclip (long texts in pieces announced without a
+  # size) and xsel (in small pieces announced with it)
+  xclip xsel
   # driving the program by hand on a display of one's own (keys, clicks, moving windows)
   xdotool
   # the start-up benchmark: xmessage (x11-utils), the program it is measured against, and the DAMAGE client

@@ -520,6 +520,25 @@ void TCustomMemo::WMGetDlgCode(TMessage& m) {
     m.Result &= ~static_cast<LRESULT>(DLGC_WANTTAB);
 }
 
+// A paste, a cut or another replacement of the selection that leaves fewer lines than the memo was scrolled
+// past shows as much of the text as the memo holds, as a single-line field does after a change: from the
+// first line when it all fits (two lines pasted over a long text scrolled to its end are not the second
+// alone above empty rows), else down to the last line on the bottom row. Scrolled to the top and back down
+// to where it was, the window stops where its text ends; the caret, in view before, stays so.
+void TCustomMemo::DefaultHandler(TMessage& m) {
+  const bool replaces = m.Msg == WM_PASTE || m.Msg == EM_REPLACESEL || m.Msg == WM_CUT || m.Msg == WM_CLEAR ||
+                        m.Msg == WM_UNDO || m.Msg == EM_UNDO;
+  if (!replaces || !FHandle) return inherited::DefaultHandler(m);
+  const LRESULT lines = ::SendMessage(FHandle, EM_GETLINECOUNT, 0, 0);
+  inherited::DefaultHandler(m);
+  // Lines only added (a report appending) leave the rows filled as they were.
+  if (!FHandle || ::SendMessage(FHandle, EM_GETLINECOUNT, 0, 0) >= lines) return;
+  const LRESULT first = ::SendMessage(FHandle, EM_GETFIRSTVISIBLELINE, 0, 0);
+  if (first <= 0) return;
+  ::SendMessage(FHandle, EM_LINESCROLL, 0, -first);
+  ::SendMessage(FHandle, EM_LINESCROLL, 0, first);
+}
+
 void TCustomMemo::KeyPress(char32_t& key) {
   inherited::KeyPress(key);
   if (key == U'\r' && !FWantReturns) key = 0;

@@ -153,6 +153,7 @@ public:
   void SetCaretPos(POINT p);
 
   void WMGetDlgCode(TMessage& m);
+  void DefaultHandler(TMessage& m) override;
 
 protected:
   void CreateParams(TCreateParams& params) override;

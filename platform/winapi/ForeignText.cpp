@@ -37,6 +37,28 @@ std::string TextFromOtherProgram(const char* data, size_t size) {
   out.reserve(size + size / 32);
   bool pendingCr = false;
   for (size_t i = 0; i < size;) {
+    // A run of well-formed characters without a line end goes as it is, in one piece (a pasted megabyte
+    // is mostly such runs).
+    size_t end = i;
+    for (size_t len = 0; end < size; end += len) {
+      const auto c = static_cast<unsigned char>(data[end]);
+      if (c < 0x80) {
+        if (c == '\r' || c == '\n') break;
+        len = 1;
+        continue;
+      }
+      const char32_t cp = Utf8CodePointAt(data, size, end, &len);
+      if (len == 0 || (cp == 0xFFFD && !(len == 3 && c == 0xEF))) break;  // a byte that starts no sequence
+    }
+    if (end > i) {
+      if (pendingCr) {
+        out += "\r\n";
+        pendingCr = false;
+      }
+      out.append(data + i, end - i);
+      i = end;
+      continue;
+    }
     size_t len = 0;
     const char32_t cp = Utf8CodePointAt(data, size, i, &len);
     if (len == 0) len = 1;
@@ -148,9 +170,10 @@ SelectionTextReader::State SelectionTextReader::Answer(AnswerType type, int form
   started_ = true;
   if (type == AnswerType::kIncr) {
     // The size it announces is a lower bound of the whole: one past the limit is refused at once, before
-    // any room is made.
-    if (format != 32 || count < 1 || !data) return Fail("a damaged announcement of pieces");
-    const long announced = reinterpret_cast<const long*>(data)[0];
+    // any room is made. An announcement without a size (xclip sends one) is a text of unknown size, held to
+    // the limit piece by piece like any other.
+    if (format != 32 || (count > 0 && !data)) return Fail("a damaged announcement of pieces");
+    const long announced = count > 0 ? reinterpret_cast<const long*>(data)[0] : 0;
     if (announced < 0 || static_cast<unsigned long>(announced) > limit_) return Fail("announced longer than the program takes");
     incr_ = true;
     bytes_.reserve(std::min<size_t>(static_cast<size_t>(announced), kReserveAhead));
@@ -171,6 +194,13 @@ SelectionTextReader::State SelectionTextReader::Piece(AnswerType type, int forma
   if (type != type_) return Fail("a piece of another type");
   if (!Take(format, data, count, after)) return state_;
   return state_ = count == 0 ? State::kDone : State::kMore;
+}
+
+std::string SelectionTextReader::TakeText() {
+  if (state_ != State::kDone || type_ == AnswerType::kLatin1) return Text();
+  std::string text = std::move(bytes_);
+  bytes_.clear();
+  return text;
 }
 
 std::string SelectionTextReader::Text() const {

@@ -137,6 +137,7 @@ struct Clipboard {
   HWND owner = nullptr;
   bool changed = false;
   bool fetched = false;    // another program's clipboard was asked for since the clipboard was opened
+  uint64_t fetchedIn = 0;  // the user action it was last asked for in (MessageInHand; 0: none)
   bool announcing = false;  // the backend hears of a change of ours (and reads it)
   std::vector<std::pair<UINT, HANDLE>> data;  // in the order they were set
 };
@@ -166,13 +167,19 @@ HGLOBAL GlobalFromBytes(const void* p, size_t n) {
 
 // Before the clipboard is read: when another program holds the window system's clipboard, what it holds
 // now replaces what the program took from it before (text copied there while the program kept the
-// keyboard). Once per opening of the clipboard, so that the blocks handed out while it is open stay.
+// keyboard). Once per opening of the clipboard, so that the blocks handed out while it is open stay; and
+// once per user action: an editor's paste asks whether there is text, takes it, and has its window paste
+// it, which is one transfer from the other program (and one wait for a slow one, or one given up on),
+// and one text, not three that may differ.
 void FetchForeignClipboard() {
   auto* b = winapi::GetBackend();
   if (!b || gClip.announcing || (gClip.open && gClip.fetched)) return;
   if (gClip.open) gClip.fetched = true;
+  const uint64_t action = winapi::detail::MessageInHand();
+  if (action != 0 && action == gClip.fetchedIn) return;
   std::string text;
   const auto got = b->FetchClipboard(text);
+  gClip.fetchedIn = action;
   if (got == winapi::Backend::ForeignClipboard::kStands) return;
   HWND previous = gClip.owner;
   for (auto& [f, h] : gClip.data) FreeClipData(f, h);

@@ -49,8 +49,9 @@ public:
   // more, so that a property longer than the limit shows as one with bytes left after the part read.
   long UnitsToRead() const;
   // The answer's property as read: its type, its format, `count` items of `data` (bytes for format 8,
-  // longs for format 32, as Xlib hands them) and `after` bytes left unread. kMore: it said INCR and the
-  // pieces are to come (the property is deleted to ask for the first).
+  // longs for format 32, as Xlib hands them) and `after` bytes left unread. kMore: it said INCR, with a
+  // size (the least the whole may be) or none, and the pieces are to come (the property is deleted to ask
+  // for the first).
   State Answer(AnswerType type, int format, const unsigned char* data, size_t count, size_t after);
   // A piece of an answer in pieces, as read; an empty one ends the text.
   State Piece(AnswerType type, int format, const unsigned char* data, size_t count, size_t after);
@@ -61,6 +62,8 @@ public:
   // The text once done, as UTF-8 (a text of Latin-1 turned into it), as the other program gave it: what
   // TextFromOtherProgram makes the program's text.
   std::string Text() const;
+  // The same, handed over: the reader keeps no copy (a pasted megabyte is not made twice).
+  std::string TakeText();
   // Why it failed, for the tests.
   const char* Failure() const { return failure_; }
 

@@ -133,12 +133,19 @@ struct Queue {
   bool quit = false;
   int quitCode = 0;
   MSG last{};
+  // The number of the message a loop of the thread took last (a take of any message, with no filter) while
+  // it is in hand, up to that loop's next take; 0 once a take found nothing (see MessageInHand).
+  uint64_t inHand = 0;
 };
 
 // ---- global state ------------------------------------------------------------------------------------
 Window* FindWindowObj(HWND h);  // nullptr for stale handles
 Window* Desktop();
 Queue* CurrentQueue();
+// The user action the GUI thread is in: the message its loop took last and handles still (a key, a click,
+// a command; what is done about it before the loop takes the next one), as a number no other message had;
+// 0 between messages, once the loop found none, and on other threads.
+uint64_t MessageInHand();
 uint64_t Now();
 int ScreenWidth();
 int ScreenHeight();

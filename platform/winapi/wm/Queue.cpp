@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "rtl/Clock.h"
@@ -334,6 +335,8 @@ Queue* CurrentQueue() {
   return owner.q;
 }
 
+uint64_t MessageInHand() { return OnMainThread() ? CurrentQueue()->inHand : 0; }
+
 uint64_t NextTimerDue() {
   uint64_t best = UINT64_MAX;
   DWORD self = CurrentThread();
@@ -408,9 +411,23 @@ BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wp, LPARAM lp) {
   return PostTo(threadId, nullptr, msg, wp, lp) ? TRUE : FALSE;
 }
 
+namespace {
+std::atomic<uint64_t> gTakes{0};  // numbers the messages the loops take (see MessageInHand)
+
+// A loop's take of any message starts the handling of the message it took, or ends the one before.
+void NoteTake(Queue* q, HWND hwnd, UINT lo, UINT hi, UINT remove, BOOL took) {
+  if (!(remove & PM_REMOVE) || hwnd || lo || hi) return;  // a look, or a take of some messages only
+  q->inHand = took ? ++gTakes : 0;
+}
+}  // namespace
+
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT remove) {
   if (!msg) return FALSE;
-  return Api([&] { return PeekImpl(msg, hwnd, lo, hi, remove); });
+  return Api([&] {
+    const BOOL took = PeekImpl(msg, hwnd, lo, hi, remove);
+    NoteTake(CurrentQueue(), hwnd, lo, hi, remove, took);
+    return took;
+  });
 }
 
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT lo, UINT hi) {
@@ -419,7 +436,9 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT lo, UINT hi) {
   return Api([&]() -> BOOL {
     Queue* q = CurrentQueue();
     for (;;) {
-      if (PeekImpl(msg, hwnd, lo, hi, PM_REMOVE)) return msg->message != WM_QUIT;
+      const BOOL took = PeekImpl(msg, hwnd, lo, hi, PM_REMOVE);
+      NoteTake(q, hwnd, lo, hi, PM_REMOVE, took);
+      if (took) return msg->message != WM_QUIT;
       WaitForEvents(NextTimerWait(q->thread));
     }
   });

@@ -475,6 +475,7 @@ void ResetWindowManager(int w, int h) {
       std::lock_guard<std::mutex> ql(q->mutex);
       q->posted.clear();
       q->quit = false;
+      q->inHand = 0;
     }
   }
   ResetInput();

@@ -790,9 +790,7 @@ private:
   std::string clipUris_;
   bool ownClipboard_ = false;
   Time clipOwnedAt_ = CurrentTime;  // the server's time we took it at
-  // The other program that held the clipboard and did not answer our request in time: not waited for
-  // again until it answers (its late answer comes in with the events) or another one holds the clipboard.
-  ::Window silentOwner_ = None;
+  unsigned long clipOwnedRequest_ = 0;  // the number of the request that took it
   // The properties the reads of the clipboard ask their answers into. A read takes one that no holder may
   // still answer into: one whose read ended without its answer (a holder given up on, an answer in pieces
   // left half way) stays with that holder until its answer has come and been taken out, so that a late
@@ -1113,7 +1111,6 @@ void X11Backend::Close() {
   extents_.clear();
   maxExtents_.clear();
   ownClipboard_ = false;
-  silentOwner_ = None;
   clipText_.clear();
   clipHasText_ = false;
   clipUris_.clear();
@@ -1332,8 +1329,15 @@ void X11Backend::Handle(XEvent& ev) {
                      ev.type == KeyPress || ev.type == KeyRelease;
   wd::SetInputDeviceTime(input ? static_cast<uint32_t>(lastTime_) : 0);
   if (ev.type == SelectionClear) {
-    // Another program copied: what it holds is asked for at the next read.
-    if (ev.xselectionclear.selection == aClipboard_ && ev.xselectionclear.window == hidden_) ownClipboard_ = false;
+    // Another program copied: what it holds is asked for at the next read. A loss older than the
+    // program's last copy was made up for by that copy (the program copied again before it read the
+    // loss), by the server's times, and by the order of requests where the times are the same.
+    const XSelectionClearEvent& clear = ev.xselectionclear;
+    if (clear.selection == aClipboard_ && clear.window == hidden_ && ownClipboard_) {
+      const auto since = static_cast<int32_t>(static_cast<uint32_t>(clear.time) - static_cast<uint32_t>(clipOwnedAt_));
+      const bool older = since < 0 || (since == 0 && static_cast<long>(clear.serial - clipOwnedRequest_) < 0);
+      if (!older) ownClipboard_ = false;
+    }
     return;
   }
   if (ev.type == MappingNotify) {
@@ -3562,6 +3566,7 @@ void X11Backend::ClipboardChanged() {
     // Whatever the program copied (a picture too) is the clipboard now: other programs no longer offer
     // what another one copied before.
     const Time now = ServerTime();
+    clipOwnedRequest_ = NextRequest(dpy_);
     XSetSelectionOwner(dpy_, aClipboard_, hidden_, now);
     ownClipboard_ = XGetSelectionOwner(dpy_, aClipboard_) == hidden_;
     clipOwnedAt_ = now;
@@ -3716,7 +3721,6 @@ int X11Backend::TakeClipSlot() {
 
 void X11Backend::ClipLateAnswer(int slot, const XSelectionEvent& ev) {
   ClipSlot& s = clipSlots_[slot];
-  if (s.heldBy && s.heldBy == silentOwner_) silentOwner_ = None;  // it answers again
   // What it brought is no longer asked for: it is taken out, and an answer in pieces is let come and each
   // piece taken out as it comes, so that nothing of it stays on our window.
   Atom type = None;
@@ -3758,10 +3762,7 @@ void X11Backend::ClipboardPropertyChanged(const XPropertyEvent& ev) {
     XDeleteProperty(dpy_, hidden_, ev.atom);
     XFlush(dpy_);
     s.since = std::chrono::steady_clock::now();
-    if (after == 0) {
-      if (s.heldBy && s.heldBy == silentOwner_) silentOwner_ = None;
-      s = ClipSlot{s.property, 0, false, s.since};
-    }
+    if (after == 0) s = ClipSlot{s.property, 0, false, s.since};
     return;
   }
   if (ev.state != PropertyDelete) return;
@@ -3771,11 +3772,8 @@ void X11Backend::ClipboardPropertyChanged(const XPropertyEvent& ev) {
 
 void X11Backend::ReceiveClipboard(XSelectionEvent& ev) {
   if (ev.selection != aClipboard_ || ev.requestor != hidden_) return;
-  // Outside a read every answer is late: its program answers again, and what it brought is taken out.
-  if (ev.property == None) {
-    silentOwner_ = None;
-    return;
-  }
+  // Outside a read every answer is late: what it brought is taken out.
+  if (ev.property == None) return;
   if (const int slot = ClipSlotOf(ev.property); slot >= 0) ClipLateAnswer(slot, ev);
 }
 
@@ -3796,8 +3794,10 @@ winapi::Backend::ForeignClipboard X11Backend::FetchClipboard(std::string& text) 
   const ::Window owner = XGetSelectionOwner(dpy_, aClipboard_);
   if (owner == hidden_) return ForeignClipboard::kStands;
   // Nobody holds it (the program that held it has ended): the clipboard is empty, whatever was taken from
-  // it before.
-  if (owner == None || owner == silentOwner_) return ForeignClipboard::kNoText;
+  // it before. A holder is asked at every read, also one that a read before gave up on (it may have
+  // copied anew, or ended and left its window's number to another program): the reads of one user
+  // action are one read (see FetchForeignClipboard).
+  if (owner == None) return ForeignClipboard::kNoText;
   // Each read asks into a property no answer of an earlier read may still come to, and names the time it
   // asks at, which the holder's answer repeats.
   const int slot = TakeClipSlot();
@@ -3861,7 +3861,7 @@ winapi::Backend::ForeignClipboard X11Backend::FetchClipboard(std::string& text) 
         const bool over = got.state == State::kDone || got.empty;
         hold(over ? 0 : owner, !over);
         if (got.state != State::kDone) return ForeignClipboard::kNoText;
-        text = reader.Text();
+        text = reader.TakeText();
         return ForeignClipboard::kTaken;
       }
       const XSelectionEvent& answer = ev.xselection;
@@ -3876,7 +3876,6 @@ winapi::Backend::ForeignClipboard X11Backend::FetchClipboard(std::string& text) 
         if (answer.target != target) continue;  // an earlier request's refusal
         if (target == XA_STRING) {
           hold(0, false);
-          silentOwner_ = None;
           return ForeignClipboard::kNoText;
         }
         target = XA_STRING;
@@ -3885,7 +3884,6 @@ winapi::Backend::ForeignClipboard X11Backend::FetchClipboard(std::string& text) 
         continue;
       }
       answered = true;
-      silentOwner_ = None;
       const auto got = read(false);
       if (got.state == State::kMore) {
         waitUntil = std::chrono::steady_clock::now() + kClipboardAnswerWait;  // for the first piece
@@ -3896,16 +3894,14 @@ winapi::Backend::ForeignClipboard X11Backend::FetchClipboard(std::string& text) 
       const bool pieces = got.kind == wd::AnswerType::kIncr;
       hold(pieces ? owner : 0, pieces);
       if (got.state != State::kDone) return ForeignClipboard::kNoText;
-      text = reader.Text();
+      text = reader.TakeText();
       return ForeignClipboard::kTaken;
     }
     if (gDisplayLost) return ForeignClipboard::kStands;
     const auto now = std::chrono::steady_clock::now();
     if (now >= waitUntil || now - start >= kClipboardReadWait) {
-      // No answer: the holder is not waited for again until it answers, and its answer, when it comes, is
-      // taken out of the property, which waits for it. Pieces that stopped coming: the rest are taken out
-      // as they come.
-      silentOwner_ = owner;
+      // No answer: its answer, when it comes, is taken out of the property, which waits for it. Pieces
+      // that stopped coming: the rest are taken out as they come.
       hold(owner, answered);
       return ForeignClipboard::kNoText;
     }

@@ -33,6 +33,7 @@ TEST(ForeignText, LineEndsAndBytesBecomeTheProgramsOnTheWayInAndLfOnTheWayOut) {
       {"a cut sequence before LF", "a\xE2\x82\nb", "a\xEF\xBF\xBD\xEF\xBF\xBD\r\nb"},
       {"U+FFFD itself", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
       {"Cyrillic", "Ёлка\n", "Ёлка\r\n"},
+      {"runs between line ends and bad bytes", "Ёлка\xFFёж\r\nabc\rдом\n\xD0", "Ёлка\xEF\xBF\xBDёж\r\nabc\r\nдом\r\n\xEF\xBF\xBD"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -71,11 +72,13 @@ TEST(SelectionTextReader, TakesAWholeAnswerOrOneInPiecesWithinItsLimit) {
     SelectionTextReader r(16);
     EXPECT_EQ(r.Answer(AnswerType::kUtf8, 8, Bytes("Ёлка"), 8, 0), State::kDone);
     EXPECT_EQ(r.Text(), "Ёлка");
+    EXPECT_EQ(r.TakeText(), "Ёлка");
   }
   {
     SelectionTextReader r(16);
     EXPECT_EQ(r.Answer(AnswerType::kLatin1, 8, Bytes("caf\xE9"), 4, 0), State::kDone);
     EXPECT_EQ(r.Text(), "caf\xC3\xA9");
+    EXPECT_EQ(r.TakeText(), "caf\xC3\xA9");
   }
   {
     // In pieces: announced, then each piece, an empty one last.
@@ -87,6 +90,20 @@ TEST(SelectionTextReader, TakesAWholeAnswerOrOneInPiecesWithinItsLimit) {
     EXPECT_EQ(r.Piece(AnswerType::kUtf8, 8, Bytes("56789"), 5, 0), State::kMore);
     EXPECT_EQ(r.Piece(AnswerType::kUtf8, 8, Bytes(""), 0, 0), State::kDone);
     EXPECT_EQ(r.Text(), "0123456789");
+  }
+  for (const bool withItems : {false, true}) {
+    // Announced without a size (xclip's announcement holds no item; Xlib may hand out an empty block or
+    // none): a text of unknown size, taken up to the limit.
+    SCOPED_TRACE(withItems ? "an empty block" : "no block");
+    SelectionTextReader r(16);
+    const long none = 0;
+    EXPECT_EQ(r.Answer(AnswerType::kIncr, 32, withItems ? reinterpret_cast<const unsigned char*>(&none) : nullptr, 0, 0),
+              State::kMore);
+    EXPECT_TRUE(r.Incremental());
+    EXPECT_EQ(r.Piece(AnswerType::kUtf8, 8, Bytes("0123456789"), 10, 0), State::kMore);
+    EXPECT_EQ(r.Piece(AnswerType::kUtf8, 8, Bytes("abcdef"), 6, 0), State::kMore);
+    EXPECT_EQ(r.Piece(AnswerType::kUtf8, 8, Bytes(""), 0, 0), State::kDone);
+    EXPECT_EQ(r.Text(), "0123456789abcdef");
   }
   struct Refused {
     const char* what;
@@ -106,8 +123,14 @@ TEST(SelectionTextReader, TakesAWholeAnswerOrOneInPiecesWithinItsLimit) {
          const long announced = -1;
          return r.Answer(AnswerType::kIncr, 32, reinterpret_cast<const unsigned char*>(&announced), 1, 0);
        }},
-      {"an announcement without its size",
-       [](SelectionTextReader& r) { return r.Answer(AnswerType::kIncr, 32, nullptr, 0, 0); }},
+      {"an announcement of pieces of bytes",
+       [](SelectionTextReader& r) { return r.Answer(AnswerType::kIncr, 8, Bytes("10"), 2, 0); }},
+      {"pieces of an announcement without a size past the limit",
+       [](SelectionTextReader& r) {
+         r.Answer(AnswerType::kIncr, 32, nullptr, 0, 0);
+         r.Piece(AnswerType::kUtf8, 8, Bytes("0123456789"), 10, 0);
+         return r.Piece(AnswerType::kUtf8, 8, Bytes("0123456789"), 7, 0);
+       }},
       {"pieces past the limit",
        [](SelectionTextReader& r) {
          const long announced = 8;

@@ -100,6 +100,15 @@ std::string PastedText() {
   return text;
 }
 
+// Runs `reads` as the handling of a message the loop took: the reads of one user action (a key's).
+void InOneAction(const std::function<void()>& reads) {
+  PostThreadMessage(GetCurrentThreadId(), WM_NULL, 0, 0);
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  reads();
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+}
+
 class X11Test : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -928,8 +937,8 @@ TEST_F(X11Test, ALateAnswerOfAHolderGivenUpOnIsNotTheNextReadsAnswer) {
 
 // Text copied in another program while ours keeps the keyboard is what a paste takes, and what the edit
 // menu offers: the clipboard's holder is asked at the read, not when a window of ours takes the focus. A
-// holder without text offers nothing; a hung one is waited for a bounded time once, and not again until it
-// answers.
+// holder without text offers nothing; a hung one is waited for a bounded time once in a user action, and
+// not again in that action.
 TEST_F(X11Test, AReadOfTheClipboardAsksTheProgramThatHoldsItAtTheRead) {
   Install();
   HWND h = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 700, 400, 200, 120, nullptr, "Paste");
@@ -961,14 +970,18 @@ TEST_F(X11Test, AReadOfTheClipboardAsksTheProgramThatHoldsItAtTheRead) {
   GetWindowText(edit, text, sizeof text);
   EXPECT_EQ(std::string(text), "до");
 
-  // A hung holder: the first read waits for it a bounded time, and the next reads do not wait again.
+  // A hung holder: the first read of an action waits for it a bounded time, and the next reads of that
+  // action do not wait again.
   other.Copy("не дождаться", x11peer::ClipboardOwner::kHung);
-  const auto t0 = std::chrono::steady_clock::now();
-  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
-  const auto first = std::chrono::steady_clock::now() - t0;
-  const auto t1 = std::chrono::steady_clock::now();
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(PastedText(), "");
-  const auto next = std::chrono::steady_clock::now() - t1;
+  std::chrono::steady_clock::duration first{}, next{};
+  InOneAction([&] {
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+    first = std::chrono::steady_clock::now() - t0;
+    const auto t1 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(PastedText(), "");
+    next = std::chrono::steady_clock::now() - t1;
+  });
   EXPECT_LT(first, std::chrono::seconds(10));
   EXPECT_LT(next, std::chrono::milliseconds(2000)) << "a hung holder was waited for again";
   EXPECT_GE(other.Requests(), 1);
@@ -1190,14 +1203,17 @@ TEST_F(X11Test, ALongTextComesInPiecesAndLeavesNothingBehind) {
   EXPECT_TRUE(Pump([&] { return big.TransfersEnded() == 1; }, 5000));
   EXPECT_EQ(ReadPropertiesOn(peer_, big.LastRequestor()), std::vector<std::string>{});
 
-  // Two pieces, then silence: no text, in a bounded time.
+  // Two pieces, then silence: no text, in a bounded time, for the rest of that paste too.
   big.SetStallAfter(2);
   const std::string second = LongLfText(600u << 10) + "конец";
   big.Copy(second);
-  const auto t0 = std::chrono::steady_clock::now();
-  EXPECT_EQ(PastedText(), "");
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
-  EXPECT_EQ(PastedText(), "") << "a holder given up on was waited for again";
+  InOneAction([&] {
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(PastedText(), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+    EXPECT_EQ(PastedText(), "");
+  });
+  EXPECT_EQ(big.Requests(), 2) << "a holder given up on was asked again in the same paste";
   // It goes on: the rest of that transfer is taken out as it comes, and nothing of it stays.
   big.GoOn();
   EXPECT_TRUE(Pump([&] { return big.TransfersEnded() == 2; }, 10000));

@@ -688,6 +688,84 @@ TEST_F(MemoControlTest, APasteReadsNoText) {
   EXPECT_EQ(memo->SelStart(), 100 + Utf8Length("вставка\r\nи ещё"));
 }
 
+// A paste or a cut that leaves the memo fewer lines than it was scrolled past shows as much of the text as
+// the memo holds, as a single-line field does: from the first line when it all fits (two lines pasted over
+// a long text scrolled to its end show both, not the second alone above empty rows), else down to the last
+// line on the bottom row; the caret stays in view. The memo is the options memo's size: two rows.
+TEST_F(MemoControlTest, WhatIsLeftAfterAPasteOrACutFillsTheRowsFromTheTop) {
+  String oldText;
+  for (int i = 0; i < 12; ++i) oldText += "старая строка " + IntToStr(i) + "\r\n";
+  oldText += "последняя";
+  auto lineStart = [](HWND h, int line) {
+    return static_cast<int>(::SendMessage(h, EM_LINEINDEX, static_cast<WPARAM>(line), 0));
+  };
+  struct Case {
+    const char* name;
+    int selStart, selEnd;  // -1: the end of the old text
+    const char* pasted;    // nullptr: a cut
+    bool keys;             // Ctrl+V or Ctrl+X typed, or the editor's own paste or cut
+    int firstShown;        // -1: the last line on the bottom row
+  } cases[] = {
+      {"two lines pasted over all by the keys", 0, -1, "первая\r\nвторая", true, 0},
+      {"two lines pasted over all by the editor", 0, -1, "первая\r\nвторая", false, 0},
+      {"one line pasted over all", 0, -1, "одна", true, 0},
+      {"five lines pasted over all", 0, -1, "1\r\n2\r\n3\r\n4\r\n5", true, -1},
+      {"a line pasted at the end", -1, -1, "\r\nещё", true, -1},
+      {"all but the first line cut by the keys", 1, -1, nullptr, true, 0},
+      {"all but the first line cut by the editor", 1, -1, nullptr, false, 0},
+      {"the last ten lines cut", 3, -1, nullptr, true, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TcxMemo* memo = Make(ssVertical, 189, 44);
+    memo->SetEditValue(Variant(oldText));
+    memo->SetFocus();
+    Idle();
+    const HWND inner = InnerHandle(memo);
+    const int end = static_cast<int>(::SendMessage(inner, WM_GETTEXTLENGTH, 0, 0));
+    ::SendMessage(inner, EM_SETSEL, static_cast<WPARAM>(end), end);
+    ::SendMessage(inner, EM_SCROLLCARET, 0, 0);
+    Idle();
+    // The rows the memo shows: the old text scrolled to its end shows its last ones.
+    const int oldFirst = static_cast<int>(::SendMessage(inner, EM_GETFIRSTVISIBLELINE, 0, 0));
+    const int rows = 13 - oldFirst;
+    ASSERT_EQ(rows, 2);
+    const int from = c.selStart < 0 ? end : lineStart(inner, c.selStart);
+    ::SendMessage(inner, EM_SETSEL, static_cast<WPARAM>(from), c.selEnd < 0 ? end : c.selEnd);
+    if (c.pasted) {
+      Clipboard()->SetAsText(c.pasted);
+      if (c.keys)
+        Chord(VK_CONTROL, 'V');
+      else
+        memo->PasteFromClipboard();
+    } else if (c.keys) {
+      Chord(VK_CONTROL, 'X');
+    } else {
+      memo->CutToClipboard();
+    }
+    Idle();
+    const int lines = static_cast<int>(::SendMessage(inner, EM_GETLINECOUNT, 0, 0));
+    const int first = static_cast<int>(::SendMessage(inner, EM_GETFIRSTVISIBLELINE, 0, 0));
+    EXPECT_EQ(first, c.firstShown < 0 ? lines - rows : c.firstShown) << lines << " lines";
+    // The top row shows the first line shown.
+    RECT r{};
+    ::SendMessage(inner, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+    const LRESULT top = ::SendMessage(inner, EM_POSFROMCHAR, static_cast<WPARAM>(lineStart(inner, first)), 0);
+    ASSERT_NE(top, -1);
+    EXPECT_EQ(static_cast<SHORT>(HIWORD(top)), r.top);
+    // The caret is in view.
+    DWORD selEnd = 0;
+    ::SendMessage(inner, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&selEnd));
+    const int caretLine = static_cast<int>(::SendMessage(inner, EM_LINEFROMCHAR, selEnd, 0));
+    EXPECT_GE(caretLine, first);
+    EXPECT_LT(caretLine, first + rows);
+    // The painted bar shows the same.
+    EXPECT_EQ(memo->VScrollBar()->Visible() ? memo->VScrollBar()->Position() : 0, first);
+    memo->Free();
+    Idle();
+  }
+}
+
 TEST_F(MemoControlTest, CtrlASelectsAllUnlessTheMemoIsEmpty) {
   TcxMemo* memo = Make();
   memo->SetFocus();

@@ -1,0 +1,246 @@
+// The clipboard against other programs that hold it, on the real X server: the real xclip and xsel with
+// long texts, and a holder of the tests' own that answers late, never, in pieces without a size, or stops
+// half way; a holder given up on, or one that got the window of one that has gone, is asked again at the
+// next paste; a paste asks once however often its editor reads; and a loss of the clipboard older than the
+// program's last copy leaves the clipboard the program's.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ScratchFolder.h"
+#include "X11ClipboardHolder.h"
+#include "X11FormsFixture.h"
+#include "X11Steps.h"
+#include "forms/Forms.h"
+#include "ui/editors/cxTextEdit.h"
+#include "winapi/Windows.h"
+#include "winapi/X11Backend.h"
+
+// A namespace of its own: the folder's sources are built in batches, where anonymous namespaces meet.
+namespace x11clipboard_test {
+
+constexpr unsigned long kXkControlL = 0xFFE3, kXkV = 0x0076;
+
+// The text on our clipboard as a paste reads it (empty when it holds none).
+std::string PastedText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return "(the clipboard is open)";
+  if (HANDLE d = GetClipboardData(CF_TEXT)) {
+    text = static_cast<const char*>(GlobalLock(d));
+    GlobalUnlock(d);
+  }
+  CloseClipboard();
+  return text;
+}
+
+// Puts text on our clipboard as a copy in the program does.
+void CopyText(const std::string& text) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  std::memcpy(GlobalLock(g), text.c_str(), text.size() + 1);
+  GlobalUnlock(g);
+  SetClipboardData(CF_TEXT, g);
+  CloseClipboard();
+}
+
+// Lines of about the size given, ended by LF as another program's text is.
+std::string LongLfText(size_t bytes) {
+  std::string out;
+  for (int i = 0; out.size() < bytes; ++i) out += "строка " + std::to_string(i) + " текста из другой программы\n";
+  return out;
+}
+
+std::string WithCrLf(const std::string& lf) {
+  std::string out;
+  for (char c : lf) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// Runs `reads` as the handling of a message the loop took: the reads of one user action (a key's).
+void InOneAction(const std::function<void()>& reads) {
+  PostThreadMessage(GetCurrentThreadId(), WM_NULL, 0, 0);
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  reads();
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+}
+
+using Script = x11clip::Holder::Script;
+
+class X11ClipboardTest : public x11steps::FormsFixture {
+protected:
+  void SetUp() override {
+    FormsFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    watcher_ = std::make_unique<x11clip::Watcher>(display_);
+    ASSERT_TRUE(watcher_->Ok());
+  }
+  void TearDown() override {
+    watcher_.reset();
+    FormsFixture::TearDown();
+  }
+  // What another program gets when it asks for our clipboard as text.
+  std::string FetchedByAnotherProgram() {
+    return watcher_->Fetch("UTF8_STRING", [] {
+      Application->ProcessMessages();
+      winapi::FlushX11Backend();
+    });
+  }
+
+  std::unique_ptr<x11clip::Watcher> watcher_;
+};
+
+// xclip and xsel holding long texts: pasted whole. xclip sends a text past a megabyte in pieces announced
+// without a size; xsel in pieces of a few KiB announced with it.
+TEST_F(X11ClipboardTest, LongTextsOfRealProgramsArePastedWhole) {
+  if (!x11clip::OnPath("xclip") || !x11clip::OnPath("xsel"))
+    GTEST_SKIP() << "xclip or xsel is not installed (scripts/deps.sh installs them)";
+  scratch::Folder folder("vorn-clipboard");
+  const std::string file = folder.File("copied.txt");
+  struct Case {
+    const char* program;
+    size_t bytes;
+  } cases[] = {{"xclip", 1258291}, {"xclip", 4u << 20}, {"xsel", 1258291}, {"xsel", 4u << 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + ", " + std::to_string(c.bytes) + " bytes");
+    const std::string text = LongLfText(c.bytes);
+    std::ofstream(file, std::ios::binary) << text;
+    const bool xclip = std::string(c.program) == "xclip";
+    std::vector<std::string> argv = xclip ? std::vector<std::string>{"xclip", "-quiet", "-selection", "clipboard", "-i", file}
+                                          : std::vector<std::string>{"xsel", "--nodetach", "--clipboard", "--input"};
+    {
+      x11clip::ProgramHolder holder(display_, argv, xclip ? "" : file);
+      ASSERT_TRUE(holder.Started());
+      ASSERT_TRUE(watcher_->AwaitOwnerOtherThan(0, 30000, [&] { return !holder.Running(); }))
+          << c.program << " never held the clipboard";
+      const std::string pasted = PastedText();
+      EXPECT_EQ(pasted.size(), WithCrLf(text).size());
+      EXPECT_TRUE(pasted == WithCrLf(text)) << "the text pasted differs";
+    }
+    // Gone with its program: the next one is told from it by the server, whatever window it gets.
+    ASSERT_TRUE(watcher_->AwaitNoOwner(10000));
+  }
+}
+
+// An announcement of pieces without a size is a text of unknown size: taken piece by piece.
+TEST_F(X11ClipboardTest, PiecesAnnouncedWithoutASizeArePastedWhole) {
+  x11clip::Holder holder(display_);
+  ASSERT_TRUE(holder.Ok());
+  for (const bool sizeless : {true, false}) {
+    SCOPED_TRACE(sizeless ? "without a size" : "with its size");
+    const std::string text = LongLfText(600u << 10) + (sizeless ? "без размера" : "с размером");
+    holder.Copy(text, Script{.pieceBytes = 64u << 10, .sizeless = sizeless});
+    const std::string pasted = PastedText();
+    EXPECT_EQ(pasted.size(), WithCrLf(text).size());
+    EXPECT_TRUE(pasted == WithCrLf(text)) << "the text pasted differs";
+  }
+}
+
+// A holder given up on (no answer in time, or pieces that stopped) spares the rest of that paste the wait,
+// and is asked again at the next: a copy it made since is pasted.
+TEST_F(X11ClipboardTest, AHolderGivenUpOnIsAskedAgainAtTheNextPaste) {
+  struct Case {
+    const char* what;
+    Script given;
+  } cases[] = {
+      {"no answer", Script{.hung = true}},
+      {"pieces that stopped", Script{.pieceBytes = 64u << 10, .stallAfter = 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    x11clip::Holder holder(display_);
+    ASSERT_TRUE(holder.Ok());
+    holder.Copy(LongLfText(600u << 10), c.given);
+    InOneAction([&] {
+      EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+      EXPECT_EQ(PastedText(), "");
+      EXPECT_EQ(PastedText(), "");
+    });
+    EXPECT_EQ(holder.TextRequests(), 1) << "the paste asked more than once";
+    holder.Copy("скопировано заново", Script{});
+    EXPECT_EQ(PastedText(), "скопировано заново");
+    EXPECT_EQ(PastedText(), "скопировано заново");
+    EXPECT_EQ(holder.TextRequests(), 3);
+  }
+}
+
+// The X server gives a program that connects after one has ended the numbers that one had: the next holder
+// may hold the clipboard with the window of one given up on. It is asked.
+TEST_F(X11ClipboardTest, ANewHolderWithTheWindowOfAGoneOneIsAsked) {
+  unsigned long gone = 0;
+  {
+    x11clip::Holder first(display_);
+    ASSERT_TRUE(first.Ok());
+    first.Copy("не ответит", Script{.hung = true});
+    EXPECT_EQ(PastedText(), "");
+    gone = first.Window();
+  }
+  ASSERT_TRUE(watcher_->AwaitNoOwner(10000));
+  x11clip::Holder next(display_);
+  ASSERT_TRUE(next.Ok());
+  ASSERT_EQ(next.Window(), gone) << "the server gave the new program other numbers: the case is not made";
+  next.Copy("из новой программы", Script{});
+  EXPECT_EQ(PastedText(), "из новой программы");
+  EXPECT_EQ(next.TextRequests(), 1);
+}
+
+// Ctrl+V in a suite editor asks whether there is text, takes it, and has its window paste it: one transfer
+// from the holder, which answers in a second.
+TEST_F(X11ClipboardTest, OneCtrlVAsksTheHolderOnce) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetCaption("Ctrl+V");
+  form->SetBounds(200, 150, 360, 100);
+  auto* field = New<TcxTextEdit>(form);
+  field->SetBounds(16, 20, 320, 24);
+  field->SetParent(form);
+  form->SetActiveControl(field);
+  form->Show();
+  x11clip::Holder slow(display_);
+  ASSERT_TRUE(slow.Ok());
+  const String copied = "ответ через секунду";
+  x11steps::RunSteps({
+      {"the field has the keyboard", [&] { return GetActiveWindow() == form->Handle() && field->Focused(); },
+       [&] {
+         slow.Copy(copied, Script{.answerAfterMs = 1000});
+         peer_->Key(kXkControlL, true);
+         peer_->Key(kXkV, true);
+         peer_->Key(kXkV, false);
+         peer_->Key(kXkControlL, false);
+       }},
+      {"pasted", [&] { return field->Text() == copied; }, [] {}},
+  });
+  EXPECT_EQ(field->Text(), copied);
+  EXPECT_EQ(slow.Requests(), 1);
+  form->Free();
+}
+
+// Another program copies, and the program copies again before it reads that it lost the clipboard: the
+// loss is older than the copy, and the clipboard stays the program's, served to other programs.
+TEST_F(X11ClipboardTest, ALossOlderThanTheProgramsLastCopyLeavesTheClipboardItsOwn) {
+  CopyText("первая копия");
+  ASSERT_TRUE(watcher_->AwaitOwnerOtherThan(0, 10000));
+  const unsigned long ours = watcher_->Owner();
+  x11clip::Holder other(display_);
+  ASSERT_TRUE(other.Ok());
+  other.Copy("чужое", Script{});  // the server tells ours at once; ours reads it with its next events
+  CopyText("вторая копия");
+  EXPECT_EQ(watcher_->Owner(), ours);
+  EXPECT_EQ(FetchedByAnotherProgram(), "вторая копия");
+  EXPECT_EQ(PastedText(), "вторая копия");
+  EXPECT_EQ(other.Requests(), 0);
+  // A loss after the copy ends it.
+  other.Copy("чужое", Script{});
+  EXPECT_EQ(PastedText(), "чужое");
+}
+
+}  // namespace x11clipboard_test
