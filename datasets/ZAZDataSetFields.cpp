@@ -223,18 +223,14 @@ void TFIBBCDField::GetText(String& text, bool displayText) const {
   if (!GetRawValue(raw)) return;
   const int32_t places = Places();
   const String& format = displayText || EditFormat().empty() ? DisplayFormat() : EditFormat();
-  if (places == 0) {
-    text = format.empty() ? IntToStr(raw) : FormatDecimalText(format, IntToStr(raw));
-  } else if (!format.empty()) {
-    text = places == 4 ? FormatCurr(format, Currency::FromScaled(raw))
-                       : FormatDecimalText(format, ScaledInt64ToStr(places, raw));
+  // A format is the platform's number format (sections, quoted text), applied to the exact value: laying
+  // the digits into the mask character by character would take the point of a quoted "р." for the number's.
+  if (!format.empty()) {
+    text = FormatScaled(format, raw, places);
+  } else if (places == 0) {
+    text = IntToStr(raw);
   } else if (IsCurrency()) {
-    int64_t ticks = 0;
-    TBcd bcd;
-    ScaledInt64ToBcd(places, bcd, raw);
-    text = RescaleScaledInt64(raw, places, 4, ticks)
-               ? CurrToStrF(Currency::FromScaled(ticks), ffFixed, FormatSettings().CurrencyDecimals)
-               : BcdToStrF(bcd, ffFixed, 0, FormatSettings().CurrencyDecimals);
+    text = ScaledToStrF(raw, places, ffFixed, FormatSettings().CurrencyDecimals);
   } else {
     text = ScaledInt64ToStr(places, raw);
   }

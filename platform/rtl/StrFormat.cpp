@@ -49,19 +49,22 @@ Dec FromDouble(double v) {
   return d;
 }
 
-Dec FromCurrency(Currency c) {
+// value / 10^scale, every digit kept.
+Dec FromScaled(int64_t value, int32_t scale) {
   Dec d;
-  d.negative = c.Value < 0;
-  const uint64_t mag = c.Value < 0 ? 0 - static_cast<uint64_t>(c.Value) : static_cast<uint64_t>(c.Value);
+  d.negative = value < 0;
+  const uint64_t mag = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   if (mag == 0) {
     d.negative = false;
     return d;
   }
   d.digits = std::to_string(mag);
-  d.exp = static_cast<int32_t>(d.digits.size()) - 4;
+  d.exp = static_cast<int32_t>(d.digits.size()) - scale;
   StripTrailingZeros(d);
   return d;
 }
+
+Dec FromCurrency(Currency c) { return FromScaled(c.Value, 4); }
 
 // Keeps at most keep significant digits, rounding half away from zero.
 void RoundDigits(Dec& d, int32_t keep) {
@@ -312,17 +315,19 @@ Section Analyze(const String& text) {
 }
 
 // Rounds the value as the section asks and returns the digits to print.
-Dec RoundForSection(Dec d, const Section& s, int32_t& sciExponent) {
+// `precision`: the significant digits the value can hold (18 for a double's text, 19 for Currency and the
+// scaled 64-bit values, whose every digit counts).
+Dec RoundForSection(Dec d, const Section& s, int32_t& sciExponent, int32_t precision) {
   sciExponent = 0;
   if (s.scientific) {
     const int32_t sig = std::max(1, s.intPlaces + s.maxFrac);
-    RoundDigits(d, std::min(sig, 18));
+    RoundDigits(d, std::min(sig, precision));
     if (!d.digits.empty()) {
       sciExponent = d.exp - s.intPlaces;
       d.exp = s.intPlaces;
     }
   } else {
-    ToDecimal(d, 18, s.maxFrac);
+    ToDecimal(d, precision, s.maxFrac);
   }
   return d;
 }
@@ -404,9 +409,10 @@ String FormatMask(const String& mask, const Dec& value, const TFormatSettings& f
   const std::vector<String> parts = SplitSections(mask);
   if (mask.empty()) return FloatText(value, ffGeneral, currency ? 19 : 15, 0, fs);
   Section s0 = Analyze(parts[0]);
-  if (!s0.scientific && value.exp > 18) return FloatText(value, ffGeneral, currency ? 19 : 15, 0, fs);
+  if (!s0.scientific && value.exp > (currency ? 19 : 18)) return FloatText(value, ffGeneral, currency ? 19 : 15, 0, fs);
   int32_t sciExp;
-  Dec d = RoundForSection(value, s0, sciExp);
+  const int32_t precision = currency ? 19 : 18;
+  Dec d = RoundForSection(value, s0, sciExp, precision);
   if (d.digits.empty()) {
     if (parts.size() >= 3 && !parts[2].empty()) {
       const Section z = Analyze(parts[2]);
@@ -420,7 +426,7 @@ String FormatMask(const String& mask, const Dec& value, const TFormatSettings& f
       const Section n = Analyze(parts[1]);
       Dec mag = value;
       mag.negative = false;
-      Dec dn = RoundForSection(mag, n, sciExp);
+      Dec dn = RoundForSection(mag, n, sciExp, precision);
       return Emit(n, dn, sciExp, false, fs);
     }
     return Emit(s0, d, sciExp, true, fs);
@@ -462,6 +468,19 @@ String FormatCurr(const String& format, Currency value, const TFormatSettings& f
   return FormatMask(format, FromCurrency(value), fs, true);
 }
 String FormatCurr(const String& format, Currency value) { return FormatCurr(format, value, FormatSettings()); }
+
+String FormatScaled(const String& format, int64_t value, int32_t scale, const TFormatSettings& fs) {
+  return FormatMask(format, FromScaled(value, scale), fs, true);
+}
+String FormatScaled(const String& format, int64_t value, int32_t scale) {
+  return FormatScaled(format, value, scale, FormatSettings());
+}
+String ScaledToStrF(int64_t value, int32_t scale, TFloatFormat format, int32_t digits, const TFormatSettings& fs) {
+  return FloatText(FromScaled(value, scale), format, 19, digits, fs);
+}
+String ScaledToStrF(int64_t value, int32_t scale, TFloatFormat format, int32_t digits) {
+  return ScaledToStrF(value, scale, format, digits, FormatSettings());
+}
 
 String CurrToStrF(Currency value, TFloatFormat format, int32_t digits, const TFormatSettings& fs) {
   return FloatText(FromCurrency(value), format, 19, digits, fs);

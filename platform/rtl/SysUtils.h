@@ -236,6 +236,12 @@ String CurrToStr(Currency value);
 String CurrToStr(Currency value, const TFormatSettings& fs);
 String CurrToStrF(Currency value, TFloatFormat format, int32_t digits);
 String CurrToStrF(Currency value, TFloatFormat format, int32_t digits, const TFormatSettings& fs);
+// The same for value / 10^scale (a 64-bit integer scaled by 0..18 places, as exact decimal columns hold it),
+// every digit kept: no double or Currency on the way.
+String FormatScaled(const String& format, int64_t value, int32_t scale);
+String FormatScaled(const String& format, int64_t value, int32_t scale, const TFormatSettings& fs);
+String ScaledToStrF(int64_t value, int32_t scale, TFloatFormat format, int32_t digits);
+String ScaledToStrF(int64_t value, int32_t scale, TFloatFormat format, int32_t digits, const TFormatSettings& fs);
 
 // ---------------------------------------------------------------------------------------------------
 // Format

@@ -202,9 +202,35 @@ TEST_F(BcdField, Int64AsBcdShowsTheColumnsPlaces) {
   TFIBBCDField* f6 = Bcd(formatted, "S6");
   formatted->Edit();
   f6->SetAsString(Decimal(1234500, 6));
-  EXPECT_EQ(f6->DisplayText(), FormatDecimalText(f6->DisplayFormat(), Decimal(1234500, 6)));
   const char sep = FormatSettings().DecimalSeparator;
   EXPECT_EQ(f6->DisplayText().substr(f6->DisplayText().find(sep) + 1), "234500") << f6->DisplayFormat();
+  // A format is the platform's number format, applied to the exact value: quoted text (whose point is no
+  // decimal point), sections, and digits past a double and past Currency.
+  const String thousands = FormatSettings().ThousandSeparator;
+  const struct {
+    const char* format;
+    int64_t raw;
+    String shown;
+  } cases[] = {
+      {"0.000 'р.'", 1234500, String("1") + sep + "235 р."},
+      {"#,##0.00;(#,##0.00)", -1234567891234567891, "(1" + thousands + "234" + thousands + "567" + thousands + "891" +
+                                                        thousands + "234" + sep + "57)"},
+      {"0.000000", INT64_MAX, String("9223372036854") + sep + "775807"},
+      {"0.000000", INT64_MIN, String("-9223372036854") + sep + "775808"},
+      {"\"x\"0", 1, "x0"},
+  };
+  // At scale 0 the whole 64 bits, grouped.
+  TFIBBCDField* s0 = Bcd(formatted, "S0");
+  s0->SetDisplayFormat("#,##0");
+  s0->SetAsString(IntToStr(INT64_MAX));
+  EXPECT_EQ(s0->DisplayText(), "9" + thousands + "223" + thousands + "372" + thousands + "036" + thousands + "854" +
+                                   thousands + "775" + thousands + "807");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    f6->SetDisplayFormat(c.format);
+    f6->SetAsString(Decimal(c.raw, 6));
+    EXPECT_EQ(f6->DisplayText(), c.shown);
+  }
   formatted->Cancel();
 }
 

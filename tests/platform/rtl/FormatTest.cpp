@@ -269,6 +269,13 @@ TEST_F(FormatRu, CurrencyToText) {
   EXPECT_EQ(FormatCurr("0.0000", Currency::FromScaled(-1)), "-0,0001");
   EXPECT_EQ(FormatCurr("#,##0", Currency::FromScaled(std::numeric_limits<int64_t>::max())),
             Nb("922_337_203_685_478"));
+  // Every one of Currency's nineteen digits, as the mask asks for them.
+  EXPECT_EQ(FormatCurr("0.0000", Currency::FromScaled(std::numeric_limits<int64_t>::max())), "922337203685477,5807");
+  EXPECT_EQ(FormatCurr("0.0000", Currency::FromScaled(std::numeric_limits<int64_t>::min())), "-922337203685477,5808");
+  // A 64-bit integer at any scale, exactly.
+  EXPECT_EQ(FormatScaled("0.000000", std::numeric_limits<int64_t>::max(), 6), "9223372036854,775807");
+  EXPECT_EQ(FormatScaled("#,##0.00 'р.'", -123456789, 3), Nb("-123_456,79 р."));
+  EXPECT_EQ(ScaledToStrF(1, 18, ffFixed, 18), "0,000000000000000001");
 }
 
 TEST_F(FormatRu, MalformedFormatsNeverReadOutOfBounds) {
