@@ -79,12 +79,75 @@ std::vector<uint32_t> Peer::Grab(int x, int y, int w, int h) {
   XImage* img = XGetImage(D(display_), DefaultRootWindow(D(display_)), x, y, static_cast<unsigned>(w),
                           static_cast<unsigned>(h), AllPlanes, ZPixmap);
   if (!img) return px;
-  for (int j = 0; j < h; ++j)
-    for (int i = 0; i < w; ++i)
-      px[static_cast<size_t>(j) * static_cast<size_t>(w) + static_cast<size_t>(i)] =
-          static_cast<uint32_t>(XGetPixel(img, i, j)) & 0xFFFFFF;
+  // The server's own layout (32-bit pixels, 0x00RRGGBB in this machine's byte order) is copied row by row:
+  // a look at a maximised window is a million pixels, and a pixel at a time a screen watch spent a tenth of
+  // a second of the processor and more on each, beside the program it watches.
+  const bool direct = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 && img->green_mask == 0xFF00 &&
+                      img->blue_mask == 0xFF && img->byte_order == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst);
+  for (int j = 0; j < h; ++j) {
+    uint32_t* row = px.data() + static_cast<size_t>(j) * static_cast<size_t>(w);
+    if (direct) {
+      std::memcpy(row, img->data + static_cast<size_t>(j) * img->bytes_per_line, static_cast<size_t>(w) * 4);
+      for (int i = 0; i < w; ++i) row[i] &= 0xFFFFFF;
+    } else {
+      for (int i = 0; i < w; ++i) row[i] = static_cast<uint32_t>(XGetPixel(img, i, j)) & 0xFFFFFF;
+    }
+  }
   XDestroyImage(img);
   return px;
+}
+
+struct ConfigureLog::State {
+  Display* display = nullptr;
+  unsigned long window = 0;
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::vector<std::pair<std::chrono::steady_clock::time_point, std::pair<int, int>>> sizes;
+  std::thread thread;
+};
+
+ConfigureLog::ConfigureLog(const char* display, unsigned long window) : state_(new State) {
+  state_->display = XOpenDisplay(display);
+  state_->window = window;
+  if (!state_->display) return;
+  TolerateXErrors();
+  XSelectInput(state_->display, window, StructureNotifyMask);
+  XSync(state_->display, False);
+  State* s = state_;
+  s->thread = std::thread([s] {
+    pollfd p{ConnectionNumber(s->display), POLLIN, 0};
+    while (!s->stop) {
+      // Asleep until the server writes (or a while has passed, to see the end asked).
+      if (!XPending(s->display) && poll(&p, 1, 20) <= 0) continue;
+      const auto at = std::chrono::steady_clock::now();
+      while (XPending(s->display)) {
+        XEvent ev;
+        XNextEvent(s->display, &ev);
+        if (ev.type != ConfigureNotify || ev.xconfigure.window != s->window) continue;
+        std::lock_guard<std::mutex> lock(s->mutex);
+        s->sizes.push_back({at, {ev.xconfigure.width, ev.xconfigure.height}});
+      }
+    }
+  });
+}
+
+ConfigureLog::~ConfigureLog() {
+  state_->stop = true;
+  if (state_->thread.joinable()) state_->thread.join();
+  if (state_->display) XCloseDisplay(state_->display);
+  delete state_;
+}
+
+bool ConfigureLog::Ok() const { return state_->display != nullptr; }
+
+bool ConfigureLog::FirstSized(int width, int height, std::chrono::steady_clock::time_point& at) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  for (const auto& [when, size] : state_->sizes)
+    if (size.first == width && size.second == height) {
+      at = when;
+      return true;
+    }
+  return false;
 }
 
 uint32_t Peer::Pixel(int x, int y) { return Grab(x, y, 1, 1)[0]; }

@@ -2070,19 +2070,68 @@ MaximisedLook Classify(const SeenWindow& seen, const FormPicture& normal, const 
   return MaximisedLook::Other;
 }
 
-// The longest a maximise may show less than its whole picture, from the first look at the maximised size (the
-// manager's configure, as soon as the screen shows it). The program's part is to take the size in, lay the
-// form out, paint it and put it: milliseconds, and under a heavy load some tens, rarely a few hundred. What
-// the bound rules out is a picture that waits for anything else: the second the program gives a paint that
-// does not come, the two it gives the manager's geometry, or the seconds of a busy machine's page faults
-// when the memory of the maximised size is made on the way.
+// The longest the program may take to put the whole picture of a maximise on the screen, from the moment
+// the manager's configure of the maximised size reached the clients: to take the size in, lay the form
+// out, paint it and put it (milliseconds; under a heavy load some hundreds at a first maximise, which makes
+// the memory of that size on its way). What the bound rules out is a picture that waits for anything else:
+// the second the program gives a paint that does not come, the two it gives the manager's geometry, or the
+// seconds of a busy machine's page faults. Both ends are timed where they happen (a connection that sleeps
+// until the configure comes, the backend's word as it puts), not by a look at the screen, which comes round
+// only every so often on a busy machine.
 constexpr std::chrono::milliseconds kMaximiseShownWhole{1500};
+
+// Each put of a watched form's buffer: when, the part (window coordinates), the client's size then, and
+// whether a window of the form still had a paint to come.
+struct TimedPut {
+  std::chrono::steady_clock::time_point at;
+  RECT part;
+  int width, height;
+  bool paintToCome;
+};
+struct TimedPuts {
+  HWND form = nullptr;
+  std::vector<TimedPut> puts;
+};
+TimedPuts gTimedPuts;
+void NoteTimedPut(HWND window, const RECT& part) {
+  RECT c{};
+  if (window != gTimedPuts.form || !GetClientRect(window, &c)) return;
+  gTimedPuts.puts.push_back({std::chrono::steady_clock::now(), part, c.right, c.bottom, TreeAwaitsPaint(window)});
+}
+
+// When the whole picture of the client (at `client` in the window's buffer) went out: the first put of the
+// client's size with no paint still to come after which the puts of that size, together, cover the client
+// (the rest of the X window shows what the server filled it with).
+bool WholePictureAt(const std::vector<TimedPut>& puts, const RECT& client, std::chrono::steady_clock::time_point& at) {
+  const int width = client.right - client.left, height = client.bottom - client.top;
+  std::vector<char> covered(static_cast<size_t>(width) * height, 0);
+  size_t left = covered.size();
+  for (const TimedPut& put : puts) {
+    if (put.width != width || put.height != height) continue;
+    for (LONG y = std::max(put.part.top, client.top); y < std::min(put.part.bottom, client.bottom); ++y)
+      for (LONG x = std::max(put.part.left, client.left); x < std::min(put.part.right, client.right); ++x) {
+        char& c = covered[static_cast<size_t>(y - client.top) * width + (x - client.left)];
+        if (!c) {
+          c = 1;
+          --left;
+        }
+      }
+    if (left == 0 && !put.paintToCome) {
+      at = put.at;
+      return true;
+    }
+  }
+  return false;
+}
 
 // A maximise seen by the watch: each look at the normal size is the normal picture, each look at the
 // maximised size the whole maximised picture, or before the program's put the normal picture on the plain
-// ground, never another layout; and the whole picture comes within the bound.
+// ground, never another layout. And the program put the whole picture within the bound of the manager's
+// configure of the maximised size.
 void ExpectAMaximiseShownWholeInTime(const std::vector<SeenWindow>& seen, const FormPicture& normal,
-                                     const FormPicture& big, const std::string& name) {
+                                     const FormPicture& big, const std::string& name,
+                                     std::chrono::steady_clock::time_point configured,
+                                     std::chrono::steady_clock::time_point put) {
   const uint32_t ground = GroundPixel();
   std::chrono::steady_clock::time_point sized{}, whole{};
   int partial = 0;
@@ -2106,11 +2155,15 @@ void ExpectAMaximiseShownWholeInTime(const std::vector<SeenWindow>& seen, const 
   }
   ASSERT_NE(sized, std::chrono::steady_clock::time_point{}) << "no look at the maximised size";
   ASSERT_NE(whole, std::chrono::steady_clock::time_point{}) << "the whole maximised picture never seen";
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(whole - sized).count();
+  auto since = [&](std::chrono::steady_clock::time_point t) {
+    return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(t - configured).count());
+  };
+  const long long ms = std::max(0LL, since(put));
   ::testing::Test::RecordProperty("maximise_whole_ms", static_cast<int>(ms));
-  std::printf("%s: the whole picture %lld ms after the first look at the maximised size, %d looks before it\n",
-              name.c_str(), static_cast<long long>(ms), partial);
-  EXPECT_LE(ms, kMaximiseShownWhole.count()) << partial << " looks before the whole picture";
+  std::printf("%s: the whole picture put %lld ms after the manager's configure of the maximised size (the watch "
+              "saw that size %lld ms after it, and the whole picture %lld ms after it, %d looks before it)\n",
+              name.c_str(), ms, since(sized), since(whole), partial);
+  EXPECT_LE(ms, kMaximiseShownWhole.count()) << "the whole picture put late";
 }
 
 }  // namespace
@@ -2146,15 +2199,29 @@ TEST_P(X11ManagerShowTest, ARestoreShowsTheNormalLayoutFromItsFirstFrame) {
     ASSERT_FALSE(small.pixels.empty());
     ScreenWatch watch(server_->Display(), form->Caption());
     ASSERT_TRUE(Until([&] { return watch.Looking(); }));
+    x11peer::ConfigureLog configures(server_->Display().c_str(), f.window);
+    ASSERT_TRUE(configures.Ok());
+    gTimedPuts = TimedPuts{form->Handle(), {}};
+    winapi::SetX11PresentObserver(&NoteTimedPut);
     wm_->Maximize(f.window, true);
     ASSERT_TRUE(Until([&] { return maximised() && wm_->FrameAgrees(f.window) && form->WindowState() == wsMaximized; }) &&
                 Settled());
+    winapi::SetX11PresentObserver(nullptr);
     const FormPicture big = PictureOf(form);
     ASSERT_TRUE(Until(seenWhole(watch, big))) << "the maximised picture never seen";
     watch.Stop();
+    std::chrono::steady_clock::time_point configured{}, put{};
+    ASSERT_TRUE(configures.FirstSized(big.width, big.height, configured)) << "no configure of the maximised size";
+    RECT window{};
+    GetWindowRect(form->Handle(), &window);
+    const POINT corner = form->ClientToScreen(POINT{0, 0});
+    const RECT client{corner.x - window.left, corner.y - window.top, corner.x - window.left + big.width,
+                      corner.y - window.top + big.height};
+    ASSERT_TRUE(WholePictureAt(gTimedPuts.puts, client, put))
+        << "the whole maximised picture was never put (" << gTimedPuts.puts.size() << " puts)";
     const std::vector<SeenWindow> seen = watch.Take();
     saveFirst(seen, big, "first-maximise");
-    ExpectAMaximiseShownWholeInTime(seen, small, big, "x11-wm-" + First() + "-first-maximise");
+    ExpectAMaximiseShownWholeInTime(seen, small, big, "x11-wm-" + First() + "-first-maximise", configured, put);
   }
   wm_->Maximize(f.window, false);
   ASSERT_TRUE(Until([&] { return !maximised() && wm_->FrameAgrees(f.window) && form->WindowState() == wsNormal; }) &&
