@@ -2204,6 +2204,21 @@ TEST_P(X11ManagerShowTest, ARestoreShowsTheNormalLayoutFromItsFirstFrame) {
     gTimedPuts = TimedPuts{form->Handle(), {}};
     winapi::SetX11PresentObserver(&NoteTimedPut);
     wm_->Maximize(f.window, true);
+    // Until the form is maximised and its picture of that size has gone out with no paint to come, the loop
+    // runs as a program runs it, waiting for its next message (a timer's, to look again), with nothing of
+    // the test's between its turns but a look at the form: a round trip of the test's own with the server
+    // (the manager's state, its frame, or a flush that waits for the server) would hold the program's loop
+    // up for as long as the server takes to answer, a while on a busy machine, and count as its time.
+    auto putMaximised = [&] {
+      if (form->WindowState() != wsMaximized || gTimedPuts.puts.empty()) return false;
+      const TimedPut& last = gTimedPuts.puts.back();
+      return !last.paintToCome && last.width == form->ClientWidth() && last.height == form->ClientHeight();
+    };
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, nullptr);
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!putMaximised() && std::chrono::steady_clock::now() < due) Application->HandleMessage();
+    KillTimer(nullptr, timer);
+    ASSERT_TRUE(putMaximised()) << "no picture of the maximised form put";
     ASSERT_TRUE(Until([&] { return maximised() && wm_->FrameAgrees(f.window) && form->WindowState() == wsMaximized; }) &&
                 Settled());
     winapi::SetX11PresentObserver(nullptr);
