@@ -2701,7 +2701,10 @@ TEST_F(X11ScriptedScreen, AMaximisedFormShowsWholeTheMomentItsFrameGrows) {
   EXPECT_TRUE(early) << "not laid out before the frame grew: " << f.form->ClientWidth() << "x" << f.form->ClientHeight()
                      << " at " << client.x << "," << client.y;
   manager_->Release();
-  while (!manager_->Idle()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!manager_->Idle() && std::chrono::steady_clock::now() < due)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(manager_->Idle()) << "the manager did not grow and move the frame within 20 s of being let go on";
   ASSERT_TRUE(wm_->Sync());
   int differ = 0;
   EXPECT_TRUE(ScreenShowsFormBuffer(*wm_, server_->Display(), f.form, f.window, &differ))
