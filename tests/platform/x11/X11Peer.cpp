@@ -151,6 +151,30 @@ bool ConfigureLog::FirstSized(int width, int height, std::chrono::steady_clock::
   return false;
 }
 
+struct ServerHold::State {
+  std::thread thread;
+};
+
+ServerHold::ServerHold(const char* display, int afterMs, int forMs) : state_(new State) {
+  const std::string name = display ? display : "";
+  const auto from = std::chrono::steady_clock::now() + std::chrono::milliseconds(afterMs);
+  state_->thread = std::thread([name, from, forMs] {
+    Display* d = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+    if (!d) return;
+    std::this_thread::sleep_until(from);
+    XGrabServer(d);
+    XSync(d, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(forMs));
+    XUngrabServer(d);
+    XCloseDisplay(d);
+  });
+}
+
+ServerHold::~ServerHold() {
+  if (state_->thread.joinable()) state_->thread.join();
+  delete state_;
+}
+
 uint32_t Peer::Pixel(int x, int y) { return Grab(x, y, 1, 1)[0]; }
 
 bool Peer::OpacityAt(int x, int y, uint32_t& opacity) {

@@ -76,6 +76,21 @@ private:
   State* state_;
 };
 
+// Another client that has the X server to itself for a while (XGrabServer), on a connection and a thread of
+// its own: from `afterMs` after it is made, for `forMs`, the server handles no other client's requests, as a
+// server busy with another client. The object waits for the end.
+class ServerHold {
+public:
+  ServerHold(const char* display, int afterMs, int forMs);
+  ~ServerHold();
+  ServerHold(const ServerHold&) = delete;
+  ServerHold& operator=(const ServerHold&) = delete;
+
+private:
+  struct State;
+  State* state_;
+};
+
 // Another program's side of XDND, on a connection of its own (used by one thread at a time), stepped by
 // the test while our program runs its loop.
 //
