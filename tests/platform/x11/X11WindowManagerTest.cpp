@@ -2090,8 +2090,9 @@ MaximisedLook Classify(const SeenWindow& seen, const FormPicture& normal, const 
 // only every so often on a busy machine.
 constexpr std::chrono::milliseconds kMaximiseShownWhole{1500};
 
-// Each put of a watched form's buffer: when, the part (window coordinates), the client's size then, and
-// whether a window of the form still had a paint to come.
+// Each put of a watched form's buffer: when, the part of the client it holds (client coordinates: a put's
+// part is in the window's, whose frame may change with the state), the client's size then, and whether a
+// window of the form still had a paint to come.
 struct TimedPut {
   std::chrono::steady_clock::time_point at;
   RECT part;
@@ -2104,23 +2105,27 @@ struct TimedPuts {
 };
 TimedPuts gTimedPuts;
 void NoteTimedPut(HWND window, const RECT& part) {
-  RECT c{};
-  if (window != gTimedPuts.form || !GetClientRect(window, &c)) return;
-  gTimedPuts.puts.push_back({std::chrono::steady_clock::now(), part, c.right, c.bottom, TreeAwaitsPaint(window)});
+  RECT c{}, w{};
+  POINT o{0, 0};
+  if (window != gTimedPuts.form || !GetClientRect(window, &c) || !GetWindowRect(window, &w) || !ClientToScreen(window, &o))
+    return;
+  const LONG dx = o.x - w.left, dy = o.y - w.top;
+  gTimedPuts.puts.push_back({std::chrono::steady_clock::now(),
+                             RECT{part.left - dx, part.top - dy, part.right - dx, part.bottom - dy}, c.right, c.bottom,
+                             TreeAwaitsPaint(window)});
 }
 
-// When the whole picture of the client (at `client` in the window's buffer) went out: the first put of the
-// client's size with no paint still to come after which the puts of that size, together, cover the client
-// (the rest of the X window shows what the server filled it with).
-bool WholePictureAt(const std::vector<TimedPut>& puts, const RECT& client, std::chrono::steady_clock::time_point& at) {
-  const int width = client.right - client.left, height = client.bottom - client.top;
+// When the whole picture of a client of this size went out: the first put of that size with no paint still
+// to come after which the puts of that size, together, cover the client (the rest of the X window shows
+// what the server filled it with).
+bool WholePictureAt(const std::vector<TimedPut>& puts, int width, int height, std::chrono::steady_clock::time_point& at) {
   std::vector<char> covered(static_cast<size_t>(width) * height, 0);
   size_t left = covered.size();
   for (const TimedPut& put : puts) {
     if (put.width != width || put.height != height) continue;
-    for (LONG y = std::max(put.part.top, client.top); y < std::min(put.part.bottom, client.bottom); ++y)
-      for (LONG x = std::max(put.part.left, client.left); x < std::min(put.part.right, client.right); ++x) {
-        char& c = covered[static_cast<size_t>(y - client.top) * width + (x - client.left)];
+    for (LONG y = std::max<LONG>(put.part.top, 0); y < std::min<LONG>(put.part.bottom, height); ++y)
+      for (LONG x = std::max<LONG>(put.part.left, 0); x < std::min<LONG>(put.part.right, width); ++x) {
+        char& c = covered[static_cast<size_t>(y) * width + x];
         if (!c) {
           c = 1;
           --left;
@@ -2173,7 +2178,13 @@ void ExpectAMaximiseShownWholeInTime(const std::vector<SeenWindow>& seen, const 
   std::printf("%s: the whole picture put %lld ms after the manager's configure of the maximised size (the watch "
               "saw that size %lld ms after it, and the whole picture %lld ms after it, %d looks before it)\n",
               name.c_str(), ms, since(sized), since(whole), partial);
-  EXPECT_LE(ms, kMaximiseShownWhole.count()) << "the whole picture put late";
+  std::string puts;  // what the program put meanwhile, for a late picture's message
+  for (const TimedPut& p : gTimedPuts.puts)
+    puts += "\n  at " + std::to_string(since(p.at)) + " ms: " + std::to_string(p.part.left) + "," +
+            std::to_string(p.part.top) + " to " + std::to_string(p.part.right) + "," + std::to_string(p.part.bottom) +
+            " of the client at " + std::to_string(p.width) + "x" + std::to_string(p.height) +
+            (p.paintToCome ? ", a paint still to come" : "");
+  EXPECT_LE(ms, kMaximiseShownWhole.count()) << "the whole picture put late; the puts since the configure:" << puts;
 }
 
 }  // namespace
@@ -2237,12 +2248,7 @@ TEST_P(X11ManagerShowTest, ARestoreShowsTheNormalLayoutFromItsFirstFrame) {
     watch.Stop();
     std::chrono::steady_clock::time_point configured{}, put{};
     ASSERT_TRUE(configures.FirstSized(big.width, big.height, configured)) << "no configure of the maximised size";
-    RECT window{};
-    GetWindowRect(form->Handle(), &window);
-    const POINT corner = form->ClientToScreen(POINT{0, 0});
-    const RECT client{corner.x - window.left, corner.y - window.top, corner.x - window.left + big.width,
-                      corner.y - window.top + big.height};
-    ASSERT_TRUE(WholePictureAt(gTimedPuts.puts, client, put))
+    ASSERT_TRUE(WholePictureAt(gTimedPuts.puts, big.width, big.height, put))
         << "the whole maximised picture was never put (" << gTimedPuts.puts.size() << " puts)";
     const std::vector<SeenWindow> seen = watch.Take();
     saveFirst(seen, big, "first-maximise");
