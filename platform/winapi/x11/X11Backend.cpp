@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #include <unistd.h>
 
@@ -646,6 +647,9 @@ private:
   static constexpr std::chrono::milliseconds kQuietBeforePreparing{1000};
   std::chrono::steady_clock::time_point lastBusy_{};
   bool segmentPagesDue_ = false;
+  // The memory of the window's first maximise, made on its way (see the definition).
+  void PrepareMaximise(Native& n, wd::Window* w);
+  bool segmentPresent_ = false;  // this side's pages of the segment were made so
   // A put through the shared segment went out that the server may not have read yet: the segment is
   // written again only after a round trip, made then (AwaitSegment).
   bool segmentBusy_ = false;
@@ -936,6 +940,13 @@ constexpr std::chrono::milliseconds kSyncWait{1000};
 constexpr std::chrono::milliseconds kWithdrawWait{5000};
 // The geometries a window keeps of those reported between two takes (see Native::sizes).
 constexpr size_t kSizesKept = 16;
+// madvise's request to make the pages of a range present and writable without writing them (Linux 5.14; an
+// older kernel refuses it, and the pages come with their first write as before).
+#ifdef MADV_POPULATE_WRITE
+constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+constexpr int kPopulateWrite = 23;
+#endif
 
 bool X11Backend::Open(const char* name, bool sharedMemory) {
   dpy_ = XOpenDisplay(name);
@@ -1242,6 +1253,21 @@ void X11Backend::PrepareWhenQuiet(DWORD& timeoutMs) {
     segmentBusy_ = false;
   }
   segmentPagesDue_ = false;
+}
+
+// The memory of a window's first maximise made on its way (see HandleConfigure): the pixmap of its restore's
+// picture, its buffer, and this side's pages of the shared segment (made present without a write: the server
+// may be reading the segment). The server's side of the segment is left to the quiet time, or to the put.
+void X11Backend::PrepareMaximise(Native& n, wd::Window* w) {
+  n.maximiseDue = false;
+  // The server's side first (see Native::restoreGround): it makes its megabytes while this side makes its own.
+  if (!(w->style & (WS_MAXIMIZE | WS_MINIMIZE))) ReadyRestoreGround(n, w);
+  const RECT in = wd::NativeFrameInsets(w);
+  wd::PrepareBuffer(w, wd::ScreenWidth() + in.left + in.right, wd::ScreenHeight() + in.top + in.bottom);
+  if (shm_ && !segmentPresent_) {
+    segmentPresent_ = true;
+    madvise(seg_.shmaddr, static_cast<size_t>(shmWidth_) * shmHeight_ * 4, kPopulateWrite);
+  }
 }
 
 // ---- events --------------------------------------------------------------------------------------------
@@ -1667,7 +1693,6 @@ void X11Backend::ReleaseKeysUpMeanwhile() {
 }
 
 void X11Backend::HandleConfigure(HWND h, Native& n, XConfigureEvent& ev) {
-  (void)h;
   if (!ev.send_event) {
     n.serverWidth = ev.width;
     n.serverHeight = ev.height;
@@ -1680,6 +1705,11 @@ void X11Backend::HandleConfigure(HWND h, Native& n, XConfigureEvent& ev) {
   // which is no place of a framed window: taken in, the frame would be taken off it a second time and
   // the window would come back up and left of where it was, by its frame, at each showing.
   if (ManagedByWm(n) && !n.mapped) return;
+  // A geometry of the maximised size is a maximise under way, whatever state the manager has told yet:
+  // the memory it needs that the program's quiet time has not made is made now, before the round trip
+  // below, which waits for a server busy with its own side of the maximise (the window's new pixmaps).
+  if (n.maximiseDue && !n.overrideRedirect)
+    if (wd::Window* w = wd::FindWindowObj(h); w && MaximisedSize(w, RECT{0, 0, ev.width, ev.height})) PrepareMaximise(n, w);
   int x = ev.x, y = ev.y;
   if (!ev.send_event && !n.overrideRedirect) {
     ::Window child = 0;
