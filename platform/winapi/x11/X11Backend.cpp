@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #include <unistd.h>
 
@@ -117,6 +118,12 @@ struct Native {
   Pixmap restorePicture = 0;
   bool restoreBackground = false;
   std::chrono::steady_clock::time_point restoreTaken{};
+  // The pixmap that picture goes into, made ahead and filled with the colour of unpainted parts, and its
+  // size: a maximise from the normal state asks the server for it before the window lays itself out at the
+  // maximised size, so that the server makes its megabytes while the window makes its own (a first maximise
+  // costs page faults on both sides), not after (see ReadyRestoreGround).
+  Pixmap restoreGround = 0;
+  int groundWidth = 0, groundHeight = 0;
   bool styleMaximized = false;  // the window was maximised when it last changed (an icon keeps its state)
   // The counter the manager waits on for the window's picture of a new size (_NET_WM_SYNC_REQUEST; 0:
   // none), the value it asked for last, whether that is still to be given (once the configure that came
@@ -640,9 +647,22 @@ private:
   static constexpr std::chrono::milliseconds kQuietBeforePreparing{1000};
   std::chrono::steady_clock::time_point lastBusy_{};
   bool segmentPagesDue_ = false;
+  // The memory of the window's first maximise, made on its way (see the definition).
+  void PrepareMaximise(Native& n, wd::Window* w);
+  bool segmentPresent_ = false;  // this side's pages of the segment were made so
+  // A put through the shared segment went out that the server may not have read yet: the segment is
+  // written again only after a round trip, made then (AwaitSegment).
+  bool segmentBusy_ = false;
+  void AwaitSegment() {
+    if (!segmentBusy_) return;
+    XSync(dpy_, False);
+    segmentBusy_ = false;
+  }
   // Keeps the picture of the window's client at `area`, shown from `shown` in its buffer, for its restore
   // (Native::restorePicture).
   void KeepRestorePicture(Native& n, wd::Window* w, POINT shown, const RECT& area);
+  // Has the server make the pixmap of that picture ahead (Native::restoreGround), as a maximise is taken in.
+  void ReadyRestoreGround(Native& n, wd::Window* w);
   // Lets go of the kept picture, and gives the X window its usual background back.
   void DropRestorePicture(Native& n, wd::Window* w);
   // The background the X window keeps: the kept picture while it is maximised, else the plain colour.
@@ -918,6 +938,13 @@ constexpr std::chrono::milliseconds kSyncWait{1000};
 constexpr std::chrono::milliseconds kWithdrawWait{5000};
 // The geometries a window keeps of those reported between two takes (see Native::sizes).
 constexpr size_t kSizesKept = 16;
+// madvise's request to make the pages of a range present and writable without writing them (Linux 5.14; an
+// older kernel refuses it, and the pages come with their first write as before).
+#ifdef MADV_POPULATE_WRITE
+constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+constexpr int kPopulateWrite = 23;
+#endif
 
 bool X11Backend::Open(const char* name, bool sharedMemory) {
   dpy_ = XOpenDisplay(name);
@@ -1075,12 +1102,14 @@ void X11Backend::Close() {
     if (n.xwin) XDestroyWindow(dpy_, n.xwin);
     if (n.syncCounter) XSyncDestroyCounter(dpy_, n.syncCounter);
     if (n.restorePicture) XFreePixmap(dpy_, n.restorePicture);
+    if (n.restoreGround) XFreePixmap(dpy_, n.restoreGround);
   }
   natives_.clear();
   stack_.clear();
   if (shm_) {
     XShmDetach(dpy_, &seg_);
     XSync(dpy_, False);
+    segmentBusy_ = false;
     shmdt(seg_.shmaddr);
     shmImage_->data = nullptr;
     XDestroyImage(shmImage_);
@@ -1206,6 +1235,7 @@ void X11Backend::PrepareWhenQuiet(DWORD& timeoutMs) {
   if (segmentPagesDue_ && shm_) {
     segmentPagesDue_ = false;
     const int sw = shmWidth_, sh = shmHeight_;
+    AwaitSegment();
     std::memset(seg_.shmaddr, 0, static_cast<size_t>(sw) * sh * 4);
     shmImage_->width = sw;
     shmImage_->height = sh;
@@ -1217,8 +1247,24 @@ void X11Backend::PrepareWhenQuiet(DWORD& timeoutMs) {
     XFreeGC(dpy_, gc);
     XFreePixmap(dpy_, scratch);
     XSync(dpy_, False);
+    segmentBusy_ = false;
   }
   segmentPagesDue_ = false;
+}
+
+// The memory of a window's first maximise made on its way (see HandleConfigure): the pixmap of its restore's
+// picture, its buffer, and this side's pages of the shared segment (made present without a write: the server
+// may be reading the segment). The server's side of the segment is left to the quiet time, or to the put.
+void X11Backend::PrepareMaximise(Native& n, wd::Window* w) {
+  n.maximiseDue = false;
+  // The server's side first (see Native::restoreGround): it makes its megabytes while this side makes its own.
+  if (!(w->style & (WS_MAXIMIZE | WS_MINIMIZE))) ReadyRestoreGround(n, w);
+  const RECT in = wd::NativeFrameInsets(w);
+  wd::PrepareBuffer(w, wd::ScreenWidth() + in.left + in.right, wd::ScreenHeight() + in.top + in.bottom);
+  if (shm_ && !segmentPresent_) {
+    segmentPresent_ = true;
+    madvise(seg_.shmaddr, static_cast<size_t>(shmWidth_) * shmHeight_ * 4, kPopulateWrite);
+  }
 }
 
 // ---- events --------------------------------------------------------------------------------------------
@@ -1651,7 +1697,6 @@ void X11Backend::ReleaseKeysUpMeanwhile() {
 }
 
 void X11Backend::HandleConfigure(HWND h, Native& n, XConfigureEvent& ev) {
-  (void)h;
   if (!ev.send_event) {
     n.serverWidth = ev.width;
     n.serverHeight = ev.height;
@@ -1664,6 +1709,11 @@ void X11Backend::HandleConfigure(HWND h, Native& n, XConfigureEvent& ev) {
   // which is no place of a framed window: taken in, the frame would be taken off it a second time and
   // the window would come back up and left of where it was, by its frame, at each showing.
   if (ManagedByWm(n) && !n.mapped) return;
+  // A geometry of the maximised size is a maximise under way, whatever state the manager has told yet:
+  // the memory it needs that the program's quiet time has not made is made now, before the round trip
+  // below, which waits for a server busy with its own side of the maximise (the window's new pixmaps).
+  if (n.maximiseDue && !n.overrideRedirect)
+    if (wd::Window* w = wd::FindWindowObj(h); w && MaximisedSize(w, RECT{0, 0, ev.width, ev.height})) PrepareMaximise(n, w);
   int x = ev.x, y = ev.y;
   if (!ev.send_event && !n.overrideRedirect) {
     ::Window child = 0;
@@ -1875,9 +1925,16 @@ void X11Backend::TakeWmReports() {
       // it goes to holds the client it had.
       if (before && (before->style & (WS_MAXIMIZE | WS_MINIMIZE)) && !wmMaximized && !wmIconic)
         if (wd::Window* w = wd::FindWindowObj(h)) KeepNormalClient(n, w, true);
+      if (before && !(before->style & (WS_MAXIMIZE | WS_MINIMIZE)) && wmMaximized && !wmIconic)
+        if (wd::Window* w = wd::FindWindowObj(h)) ReadyRestoreGround(n, w);
       restored = SyncStateFromWm(h, n, wmMaximized, wmIconic);
       it = natives_.find(h);
       if (it == natives_.end()) continue;
+      // A ground the maximise did not take (the window took no maximise, or kept its picture before) goes.
+      if (Native& m = it->second; m.restoreGround) {
+        XFreePixmap(dpy_, m.restoreGround);
+        m.restoreGround = 0;
+      }
     }
     Native& m = it->second;
     wd::Window* w = wd::FindWindowObj(h);
@@ -2894,6 +2951,7 @@ void X11Backend::DestroyNative(HWND h) {
   if (it->second.xwin) XDestroyWindow(dpy_, it->second.xwin);
   if (it->second.syncCounter) XSyncDestroyCounter(dpy_, it->second.syncCounter);
   if (it->second.restorePicture) XFreePixmap(dpy_, it->second.restorePicture);
+  if (it->second.restoreGround) XFreePixmap(dpy_, it->second.restoreGround);
   stack_.erase(std::remove(stack_.begin(), stack_.end(), it->second.xwin), stack_.end());
   natives_.erase(it);
   if (lastActive_ == h) lastActive_ = nullptr;
@@ -3089,10 +3147,15 @@ void X11Backend::KeepRestorePicture(Native& n, wd::Window* w, POINT shown, const
   // Of the screen's size at least, so that a window restored to a larger size than it had is not tiled
   // with it.
   const int pw = std::max(width, wd::ScreenWidth()), ph = std::max(height, wd::ScreenHeight());
-  n.restorePicture = XCreatePixmap(dpy_, n.xwin, static_cast<unsigned>(pw), static_cast<unsigned>(ph),
-                                   static_cast<unsigned>(depth_));
-  XSetForeground(dpy_, gc_, NativePixel(wd::UnpaintedPixel(w)));
-  XFillRectangle(dpy_, n.restorePicture, gc_, 0, 0, static_cast<unsigned>(pw), static_cast<unsigned>(ph));
+  if (n.restoreGround && n.groundWidth >= pw && n.groundHeight >= ph) {
+    n.restorePicture = n.restoreGround;
+    n.restoreGround = 0;
+  } else {
+    n.restorePicture = XCreatePixmap(dpy_, n.xwin, static_cast<unsigned>(pw), static_cast<unsigned>(ph),
+                                     static_cast<unsigned>(depth_));
+    XSetForeground(dpy_, gc_, NativePixel(wd::UnpaintedPixel(w)));
+    XFillRectangle(dpy_, n.restorePicture, gc_, 0, 0, static_cast<unsigned>(pw), static_cast<unsigned>(ph));
+  }
   const POINT keptShown = n.shown;
   const RECT keptArea = n.area;
   n.shown = shown;
@@ -3102,6 +3165,20 @@ void X11Backend::KeepRestorePicture(Native& n, wd::Window* w, POINT shown, const
   n.area = keptArea;
   n.restoreBackground = false;
   n.restoreTaken = std::chrono::steady_clock::now();
+}
+
+void X11Backend::ReadyRestoreGround(Native& n, wd::Window* w) {
+  if (!n.mapped || n.overrideRedirect || n.restorePicture || n.restoreGround || w->pixels.empty()) return;
+  const int width = static_cast<int>(n.area.right - n.area.left), height = static_cast<int>(n.area.bottom - n.area.top);
+  if (width <= 0 || height <= 0) return;
+  n.groundWidth = std::max(width, wd::ScreenWidth());
+  n.groundHeight = std::max(height, wd::ScreenHeight());
+  n.restoreGround = XCreatePixmap(dpy_, n.xwin, static_cast<unsigned>(n.groundWidth),
+                                  static_cast<unsigned>(n.groundHeight), static_cast<unsigned>(depth_));
+  XSetForeground(dpy_, gc_, NativePixel(wd::UnpaintedPixel(w)));
+  XFillRectangle(dpy_, n.restoreGround, gc_, 0, 0, static_cast<unsigned>(n.groundWidth),
+                 static_cast<unsigned>(n.groundHeight));
+  XFlush(dpy_);
 }
 
 void X11Backend::DropRestorePicture(Native& n, wd::Window* w) {
@@ -3387,13 +3464,16 @@ void X11Backend::Present(Native& n, wd::Window* w, RECT r, Drawable to, bool sho
   }
   if (gPresentObserver && shows) gPresentObserver(w->handle, r);
   if (!shm_) return PutRows(n, w, r, to);
-  // Bands of at most a screen's size; the server must be done with one before the next is written. A band's
-  // rows lie one after another in the segment, with the band's own width as their stride: a window narrower
-  // than the screen then touches only the pages its pixels fill, here and in the server, not a page a row.
+  // Bands of at most a screen's size; the server must be done with one before the next is written (it is
+  // waited for then, not after each put: the program lays out and paints meanwhile, and the server's own
+  // work on the put, a first maximise's new pixmaps among it, goes on beside). A band's rows lie one after
+  // another in the segment, with the band's own width as their stride: a window narrower than the screen
+  // then touches only the pages its pixels fill, here and in the server, not a page a row.
   const int maxW = shmWidth_, maxH = shmHeight_;
   for (LONG y = r.top; y < r.bottom; y += maxH) {
     for (LONG x = r.left; x < r.right; x += maxW) {
       int bw = static_cast<int>(std::min<LONG>(maxW, r.right - x)), bh = static_cast<int>(std::min<LONG>(maxH, r.bottom - y));
+      AwaitSegment();
       for (int row = 0; row < bh; ++row)
         std::memcpy(shmImage_->data + static_cast<size_t>(row) * bw * 4,
                     &w->pixels[static_cast<size_t>(y + row) * w->bufWidth + x], static_cast<size_t>(bw) * 4);
@@ -3402,7 +3482,7 @@ void X11Backend::Present(Native& n, wd::Window* w, RECT r, Drawable to, bool sho
       shmImage_->bytes_per_line = bw * 4;
       XShmPutImage(dpy_, to, gc_, shmImage_, 0, 0, static_cast<int>(x - n.shown.x), static_cast<int>(y - n.shown.y),
                    static_cast<unsigned>(bw), static_cast<unsigned>(bh), False);
-      XSync(dpy_, False);
+      segmentBusy_ = true;
     }
   }
 }

@@ -1,6 +1,11 @@
 #include "DesktopPeer.h"
 
+#include <poll.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -97,14 +102,85 @@ std::vector<TopWindow> Desktop::Popups(const char* instance) {
   return found;
 }
 
+namespace {
+
+// The double-click time of the running window manager as the tests start it, by the name it gives itself
+// (the window it names on the root): openbox's from its system settings, xfwm4's default, metacity's
+// toolkit's default; 0 for another.
+Time ManagerDoubleClickTime(::Display* d) {
+  auto window = [&](::Window w) -> ::Window {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ::Window named = 0;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && count == 1 && format == 32)
+      named = static_cast<::Window>(*reinterpret_cast<long*>(data));
+    if (data) XFree(data);
+    return named;
+  };
+  const ::Window check = window(DefaultRootWindow(d));
+  if (!check || window(check) != check) return 0;
+  const std::string name = TitleOf(d, check);
+  if (name == "Openbox") return 500;
+  if (name == "Xfwm4") return 250;
+  if (name == "Metacity") return 400;
+  return 0;
+}
+
+}  // namespace
+
 void Desktop::DoubleClick(int x, int y, unsigned gapMs) {
   ::Display* d = D(display_);
   if (!d) return;
-  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
-  XTestFakeButtonEvent(d, 1, True, CurrentTime);
-  XTestFakeButtonEvent(d, 1, False, CurrentTime);
-  XTestFakeButtonEvent(d, 1, True, gapMs);
-  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  // The server's time around each press: a property of a window of our own changed right before and right
+  // after it, in the same stream of requests. The pause between the clicks is a request of its own (a move
+  // by nothing), so that the mark before the second press comes after the pause, as the press does.
+  const ::Window stamps = XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+                                        CopyFromParent, 0, nullptr);
+  XSelectInput(d, stamps, PropertyChangeMask);
+  const Atom stamp = XInternAtom(d, "VORN_DESKTOP_STAMP", False);
+  auto mark = [&] { XChangeProperty(d, stamps, stamp, XA_INTEGER, 8, PropModeAppend, nullptr, 0); };
+  const Time doubleClick = ManagerDoubleClickTime(d);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    mark();
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    mark();
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XTestFakeRelativeMotionEvent(d, 0, 0, gapMs);
+    mark();
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    mark();
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+    Time at[4] = {};
+    int seen = 0;
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (seen < 4 && std::chrono::steady_clock::now() < due) {
+      XEvent ev;
+      if (XCheckTypedWindowEvent(d, stamps, PropertyNotify, &ev)) {
+        at[seen++] = ev.xproperty.time;
+        continue;
+      }
+      pollfd p{ConnectionNumber(d), POLLIN, 0};
+      poll(&p, 1, 20);
+    }
+    // A server busy with other clients handles the second press only once it is free, long after the
+    // pause perhaps: the presses came at least `least` milliseconds apart on the server's clock, which
+    // the manager measures its double-click time on. Clicks surely too far apart for the manager were two
+    // clicks, not a double click: the double-click time is waited out (a third press would not pair with
+    // the second) and the double click made again. Any other went as one.
+    const auto apart = [](Time from, Time to) { return static_cast<int32_t>(static_cast<uint32_t>(to - from)); };
+    const int32_t least = apart(at[1], at[2]);
+    if (seen < 4 || doubleClick == 0 || least < static_cast<int32_t>(doubleClick)) break;
+    std::fprintf(stderr, "the server made the presses of a double click %d ms apart (the manager takes %lu): made again\n",
+                 least, static_cast<unsigned long>(doubleClick));
+    std::this_thread::sleep_for(std::chrono::milliseconds(doubleClick + 100));
+  }
+  XDestroyWindow(d, stamps);
   XSync(d, False);
 }
 

@@ -42,7 +42,9 @@ public:
   // A double click of the left button at the screen point, its second click `gapMs` after the first by the
   // X server's own clock: the server takes the first click and times the second from it, however late this
   // process or the window manager runs (the manager compares the clicks' server times with its
-  // double-click time).
+  // double-click time). A server busy with other clients handles the second click only once it is free: two
+  // clicks it made surely further apart than the running manager's double-click time (openbox, xfwm4 and
+  // metacity as the tests start them) are made again, the double-click time waited out first.
   void DoubleClick(int x, int y, unsigned gapMs);
 
 private:

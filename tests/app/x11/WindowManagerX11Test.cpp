@@ -11,10 +11,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "X11AppSession.h"
 #include "CaretCheck.h"
+#include "DesktopPeer.h"
+#include "X11AppSession.h"
 #include "app/about.h"
 #include "app/bkOptions.h"
 #include "app/password.h"
@@ -603,6 +605,44 @@ TEST_F(UnderAWindowManager, AMinimisedWindowOrDialogComesBackAsItWasAndTheMaximi
        }},
   };
   EXPECT_EQ(Run(second), 0);
+}
+
+// The tests' double click on a title bar (the program's process tests maximise and restore the main window
+// so) is one the manager takes also when the X server, busy with another client, makes its second press
+// long after the first: metacity, whose double-click time is 400 ms, maximises the window whose title was
+// double clicked while the server was held from between the two presses until 700 ms after the first.
+TEST(DesktopDoubleClick, IsOneTheManagerTakesThoughTheServerMakesItsSecondPressLate) {
+  x11peer::PrivateXServer server(1280, 800, std::string("metacity"));
+  if (server.Display().empty()) {
+    if (!x11peer::PrivateXServer::Installed("metacity")) GTEST_SKIP() << "Xvfb or metacity is not installed";
+    FAIL() << "no Xvfb with metacity of the test's own: " << server.Error();
+  }
+  const char* display = server.Display().c_str();
+  x11peer::WmPeer wm(display);
+  desktop::Desktop desktop(display);
+  ASSERT_TRUE(wm.Ok() && desktop.Ok());
+  const unsigned long w = wm.OpenWindow("Double clicked", 200, 150, 400, 300);
+  int l = 0, t = 0, r = 0, b = 0;
+  auto waitFor = [](const std::function<bool()>& done) {
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < due) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+  };
+  ASSERT_TRUE(waitFor([&] { return wm.FrameExtents(w, l, t, r, b) && t > 0 && wm.FrameAgrees(w); }))
+      << "the window was not framed";
+  ASSERT_TRUE(wm.Sync());
+  x11peer::Area frame;
+  ASSERT_TRUE(wm.FrameArea(w, frame));
+  {
+    // The second press due 250 ms after the first; the server held from 100 ms to 800 ms.
+    x11peer::ServerHold hold(display, 100, 700);
+    desktop.DoubleClick(frame.x + frame.width / 2, frame.y + t / 2, 250);
+  }
+  EXPECT_TRUE(waitFor([&] {
+    const std::vector<std::string> state = wm.State(w);
+    return std::find(state.begin(), state.end(), "MAXIMIZED_VERT") != state.end();
+  })) << "metacity did not maximise the window whose title was double clicked";
+  wm.CloseWindow(w);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // XTEST, and trades clipboard text.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -219,10 +220,21 @@ protected:
     ::Window other = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 900, 600, 50, 50, 0, 0, 0);
     XSelectInput(peer_, other, StructureNotifyMask);
     XMapWindow(peer_, other);
-    XEvent ev;
-    XWindowEvent(peer_, other, StructureNotifyMask, &ev);
-    while (ev.type != MapNotify) XWindowEvent(peer_, other, StructureNotifyMask, &ev);
+    XEvent ev{};
+    while (NextWindowEvent(other, StructureNotifyMask, &ev) && ev.type != MapNotify) {
+    }
+    EXPECT_EQ(ev.type, MapNotify) << "the other client's window was not mapped within 10 s";
     return other;
+  }
+  // The next event of `mask` on the peer's window `w`; false when none came within `ms`.
+  bool NextWindowEvent(::Window w, long mask, XEvent* ev, int ms = 10000) {
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!XCheckWindowEvent(peer_, w, mask, ev)) {
+      if (std::chrono::steady_clock::now() > due) return false;
+      pollfd p{ConnectionNumber(peer_), POLLIN, 0};
+      poll(&p, 1, 20);
+    }
+    return true;
   }
   ::Window FindByTitle(const std::string& title) {
     ::Window rootRet, parent, *children = nullptr;
@@ -564,8 +576,8 @@ TEST_F(X11Test, KeysOfTheHidesOwnMillisecondGoByWhereTheServerPutThemBeforeOrAft
   XSelectInput(peer_, clock, PropertyChangeMask);
   auto serverTime = [&] {
     XChangeProperty(peer_, clock, hiddenAtom, XA_INTEGER, 8, PropModeAppend, nullptr, 0);
-    XEvent ev;
-    XWindowEvent(peer_, clock, PropertyChangeMask, &ev);
+    XEvent ev{};
+    EXPECT_TRUE(NextWindowEvent(clock, PropertyChangeMask, &ev)) << "the server told no property change within 10 s";
     return ev.xproperty.time;
   };
   auto sendKey = [&](KeySym sym, Time time) {

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,12 +80,99 @@ std::vector<uint32_t> Peer::Grab(int x, int y, int w, int h) {
   XImage* img = XGetImage(D(display_), DefaultRootWindow(D(display_)), x, y, static_cast<unsigned>(w),
                           static_cast<unsigned>(h), AllPlanes, ZPixmap);
   if (!img) return px;
-  for (int j = 0; j < h; ++j)
-    for (int i = 0; i < w; ++i)
-      px[static_cast<size_t>(j) * static_cast<size_t>(w) + static_cast<size_t>(i)] =
-          static_cast<uint32_t>(XGetPixel(img, i, j)) & 0xFFFFFF;
+  // The server's own layout (32-bit pixels, 0x00RRGGBB in this machine's byte order) is copied row by row:
+  // a look at a maximised window is a million pixels, and a pixel at a time a screen watch spent a tenth of
+  // a second of the processor and more on each, beside the program it watches.
+  const bool direct = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 && img->green_mask == 0xFF00 &&
+                      img->blue_mask == 0xFF && img->byte_order == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst);
+  for (int j = 0; j < h; ++j) {
+    uint32_t* row = px.data() + static_cast<size_t>(j) * static_cast<size_t>(w);
+    if (direct) {
+      std::memcpy(row, img->data + static_cast<size_t>(j) * img->bytes_per_line, static_cast<size_t>(w) * 4);
+      for (int i = 0; i < w; ++i) row[i] &= 0xFFFFFF;
+    } else {
+      for (int i = 0; i < w; ++i) row[i] = static_cast<uint32_t>(XGetPixel(img, i, j)) & 0xFFFFFF;
+    }
+  }
   XDestroyImage(img);
   return px;
+}
+
+struct ConfigureLog::State {
+  Display* display = nullptr;
+  unsigned long window = 0;
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::vector<std::pair<std::chrono::steady_clock::time_point, std::pair<int, int>>> sizes;
+  std::thread thread;
+};
+
+ConfigureLog::ConfigureLog(const char* display, unsigned long window) : state_(new State) {
+  state_->display = XOpenDisplay(display);
+  state_->window = window;
+  if (!state_->display) return;
+  TolerateXErrors();
+  XSelectInput(state_->display, window, StructureNotifyMask);
+  XSync(state_->display, False);
+  State* s = state_;
+  s->thread = std::thread([s] {
+    pollfd p{ConnectionNumber(s->display), POLLIN, 0};
+    while (!s->stop) {
+      // Asleep until the server writes (or a while has passed, to see the end asked).
+      if (!XPending(s->display) && poll(&p, 1, 20) <= 0) continue;
+      const auto at = std::chrono::steady_clock::now();
+      while (XPending(s->display)) {
+        XEvent ev;
+        XNextEvent(s->display, &ev);
+        if (ev.type != ConfigureNotify || ev.xconfigure.window != s->window) continue;
+        std::lock_guard<std::mutex> lock(s->mutex);
+        s->sizes.push_back({at, {ev.xconfigure.width, ev.xconfigure.height}});
+      }
+    }
+  });
+}
+
+ConfigureLog::~ConfigureLog() {
+  state_->stop = true;
+  if (state_->thread.joinable()) state_->thread.join();
+  if (state_->display) XCloseDisplay(state_->display);
+  delete state_;
+}
+
+bool ConfigureLog::Ok() const { return state_->display != nullptr; }
+
+bool ConfigureLog::FirstSized(int width, int height, std::chrono::steady_clock::time_point& at) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  for (const auto& [when, size] : state_->sizes)
+    if (size.first == width && size.second == height) {
+      at = when;
+      return true;
+    }
+  return false;
+}
+
+struct ServerHold::State {
+  std::thread thread;
+};
+
+ServerHold::ServerHold(const char* display, int afterMs, int forMs) : state_(new State) {
+  const std::string name = display ? display : "";
+  const auto from = std::chrono::steady_clock::now() + std::chrono::milliseconds(afterMs);
+  state_->thread = std::thread([name, from, forMs] {
+    Display* d = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+    if (!d) return;
+    std::this_thread::sleep_until(from);
+    XGrabServer(d);
+    XSync(d, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(forMs));
+    XUngrabServer(d);
+    XCloseDisplay(d);
+  });
+}
+
+ServerHold::~ServerHold() {
+  if (state_->thread.joinable()) state_->thread.join();
+  delete state_;
 }
 
 uint32_t Peer::Pixel(int x, int y) { return Grab(x, y, 1, 1)[0]; }
@@ -902,6 +990,87 @@ void WmPeer::CloseWindow(unsigned long window) {
 
 namespace {
 
+// The servers and managers a test process starts end with it, however it ends: killed at its time limit
+// (SIGKILL), by a SIGTERM or by a crash, none of which runs the destructors that stop them. A shell of the
+// process's own reads what to end from a socket that only this process holds (no program it starts
+// inherits it), and once the socket's other end closes, which it does when the process has ended, ends
+// each process and process group it was told of and not told to forget since: SIGTERM (Xvfb takes its
+// lock file and socket with it), SIGKILL a moment later. The shell leads a group of its own and ignores the
+// signals a terminal sends its group, so that it outlives the process it watches.
+class Reaper {
+public:
+  // The reaper of the calling process (a process forked from one that had its own starts another).
+  static Reaper& OfThisProcess() {
+    static Reaper reaper;
+    return reaper;
+  }
+  // `group`: the process group `pid` leads, else the process alone.
+  void Watch(pid_t pid, bool group) { Send('+', group ? -pid : pid); }
+  void Forget(pid_t pid) {
+    Send('-', pid);
+    Send('-', -pid);
+  }
+
+private:
+  void Send(char op, long target) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (owner_ != getpid()) Start();
+    if (fd_ < 0) return;
+    const std::string line = std::string(1, op) + " " + std::to_string(target) + "\n";
+    // (A short line goes whole; a shell that is gone makes no SIGPIPE here.)
+    if (send(fd_, line.data(), line.size(), MSG_NOSIGNAL) < 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  void Start() {
+    if (fd_ >= 0) close(fd_);  // the parent's, inherited by a fork: its reaper is not this process's
+    fd_ = -1;
+    owner_ = getpid();
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
+    static const char* script =
+        "trap '' INT TERM HUP QUIT\n"
+        "ends=' '\n"
+        "while read -r op id; do\n"
+        "  case $op in\n"
+        "  +) ends=\"$ends$id \" ;;\n"
+        "  -) kept=' '; for e in $ends; do [ \"$e\" = \"$id\" ] || kept=\"$kept$e \"; done; ends=$kept ;;\n"
+        "  esac\n"
+        "done\n"
+        "[ \"$ends\" = ' ' ] && exit 0\n"
+        "for e in $ends; do kill -15 \"$e\" 2>/dev/null; done\n"
+        "sleep 2\n"
+        "for e in $ends; do kill -9 \"$e\" 2>/dev/null; done\n";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);  // nothing of the process's but the socket
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(script), nullptr};
+    pid_t pid = -1;
+    const bool started = posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ) == 0;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    if (started)
+      fd_ = ends[0];
+    else
+      close(ends[0]);
+  }
+  std::mutex mutex_;
+  pid_t owner_ = 0;
+  int fd_ = -1;
+};
+
 pid_t Spawn(const char* file, std::vector<std::string> args, const std::vector<std::string>& env,
             bool ownGroup = false) {
   std::vector<char*> argv;
@@ -935,18 +1104,32 @@ pid_t Spawn(const char* file, std::vector<std::string> args, const std::vector<s
   const int failed = posix_spawnp(&pid, file, &actions, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  return failed == 0 ? pid : -1;
+  if (failed != 0) return -1;
+  Reaper::OfThisProcess().Watch(pid, ownGroup);
+  return pid;
 }
 
+// The process (and the group it leads) told to end, and waited for: up to 10 s, then killed. The reaper
+// forgets it once it has ended and before it is reaped (its number is not taken again meanwhile).
 void Stop(int& pid) {
   if (pid <= 0) return;
   // A group leader's group goes with it (see Spawn); a process of the group it started is its own.
-  if (getpgid(pid) == pid)
-    kill(-pid, SIGTERM);
-  else
-    kill(pid, SIGTERM);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  const pid_t target = getpgid(pid) == pid ? -pid : pid;
+  kill(target, SIGTERM);
+  const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  siginfo_t info{};
+  auto ended = [&] {
+    info.si_pid = 0;
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+  };
+  while (!ended() && std::chrono::steady_clock::now() < due) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!ended()) {
+    kill(target, SIGKILL);
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+  }
+  Reaper::OfThisProcess().Forget(pid);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
   pid = -1;
 }
@@ -1086,8 +1269,10 @@ bool PrivateXServer::StartManager(const std::string& display, const std::string&
     const unsigned long now = WindowManagerCheck(d);
     runs = now != 0 && now != before;
     if (runs) break;
-    int status = 0;
-    if (waitpid(wmPid_, &status, WNOHANG) == wmPid_) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(wmPid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == wmPid_) {
+      Reaper::OfThisProcess().Forget(wmPid_);
+      waitpid(wmPid_, nullptr, 0);
       wmPid_ = -1;
       break;
     }
@@ -1119,6 +1304,10 @@ bool PrivateXServer::ReplaceManager(const std::string& manager) {
 void PrivateXServer::KillServer() {
   if (pid_ <= 0) return;
   kill(pid_, SIGKILL);
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  Reaper::OfThisProcess().Forget(pid_);
   while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
   }
   pid_ = -1;

@@ -58,6 +58,39 @@ private:
   void* display_;
 };
 
+// The configures the server reports of a window (its size as it changes), each with the moment it reached
+// a connection of the test's own whose thread sleeps until the server writes: when a window manager's
+// geometry reached the clients, whatever a look at the screen costs meanwhile.
+class ConfigureLog {
+public:
+  ConfigureLog(const char* display, unsigned long window);
+  ~ConfigureLog();
+  ConfigureLog(const ConfigureLog&) = delete;
+  ConfigureLog& operator=(const ConfigureLog&) = delete;
+  bool Ok() const;
+  // The moment the first configure of this size came; false when none has.
+  bool FirstSized(int width, int height, std::chrono::steady_clock::time_point& at);
+
+private:
+  struct State;
+  State* state_;
+};
+
+// Another client that has the X server to itself for a while (XGrabServer), on a connection and a thread of
+// its own: from `afterMs` after it is made, for `forMs`, the server handles no other client's requests, as a
+// server busy with another client. The object waits for the end.
+class ServerHold {
+public:
+  ServerHold(const char* display, int afterMs, int forMs);
+  ~ServerHold();
+  ServerHold(const ServerHold&) = delete;
+  ServerHold& operator=(const ServerHold&) = delete;
+
+private:
+  struct State;
+  State* state_;
+};
+
 // Another program's side of XDND, on a connection of its own (used by one thread at a time), stepped by
 // the test while our program runs its loop.
 //

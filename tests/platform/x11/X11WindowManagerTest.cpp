@@ -5,6 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -31,6 +39,8 @@
 #include "forms/StdCtrls.h"
 #include "rtl/ScopeExit.h"
 #include "winapi/X11Backend.h"
+
+extern char** environ;
 
 namespace {
 
@@ -2070,19 +2080,73 @@ MaximisedLook Classify(const SeenWindow& seen, const FormPicture& normal, const 
   return MaximisedLook::Other;
 }
 
-// The longest a maximise may show less than its whole picture, from the first look at the maximised size (the
-// manager's configure, as soon as the screen shows it). The program's part is to take the size in, lay the
-// form out, paint it and put it: milliseconds, and under a heavy load some tens, rarely a few hundred. What
-// the bound rules out is a picture that waits for anything else: the second the program gives a paint that
-// does not come, the two it gives the manager's geometry, or the seconds of a busy machine's page faults
-// when the memory of the maximised size is made on the way.
+// The longest the program may take to put the whole picture of a maximise on the screen, from the moment
+// the manager's configure of the maximised size reached the clients: to take the size in, lay the form
+// out, paint it and put it (milliseconds; under a heavy load some hundreds at a first maximise, which makes
+// the memory of that size on its way). What the bound rules out is a picture that waits for anything else:
+// the second the program gives a paint that does not come, the two it gives the manager's geometry, or the
+// seconds of a busy machine's page faults. Both ends are timed where they happen (a connection that sleeps
+// until the configure comes, the backend's word as it puts), not by a look at the screen, which comes round
+// only every so often on a busy machine.
 constexpr std::chrono::milliseconds kMaximiseShownWhole{1500};
+
+// Each put of a watched form's buffer: when, the part of the client it holds (client coordinates: a put's
+// part is in the window's, whose frame may change with the state), the client's size then, and whether a
+// window of the form still had a paint to come.
+struct TimedPut {
+  std::chrono::steady_clock::time_point at;
+  RECT part;
+  int width, height;
+  bool paintToCome;
+};
+struct TimedPuts {
+  HWND form = nullptr;
+  std::vector<TimedPut> puts;
+};
+TimedPuts gTimedPuts;
+void NoteTimedPut(HWND window, const RECT& part) {
+  RECT c{}, w{};
+  POINT o{0, 0};
+  if (window != gTimedPuts.form || !GetClientRect(window, &c) || !GetWindowRect(window, &w) || !ClientToScreen(window, &o))
+    return;
+  const LONG dx = o.x - w.left, dy = o.y - w.top;
+  gTimedPuts.puts.push_back({std::chrono::steady_clock::now(),
+                             RECT{part.left - dx, part.top - dy, part.right - dx, part.bottom - dy}, c.right, c.bottom,
+                             TreeAwaitsPaint(window)});
+}
+
+// When the whole picture of a client of this size went out: the first put of that size with no paint still
+// to come after which the puts of that size, together, cover the client (the rest of the X window shows
+// what the server filled it with).
+bool WholePictureAt(const std::vector<TimedPut>& puts, int width, int height, std::chrono::steady_clock::time_point& at) {
+  std::vector<char> covered(static_cast<size_t>(width) * height, 0);
+  size_t left = covered.size();
+  for (const TimedPut& put : puts) {
+    if (put.width != width || put.height != height) continue;
+    for (LONG y = std::max<LONG>(put.part.top, 0); y < std::min<LONG>(put.part.bottom, height); ++y)
+      for (LONG x = std::max<LONG>(put.part.left, 0); x < std::min<LONG>(put.part.right, width); ++x) {
+        char& c = covered[static_cast<size_t>(y) * width + x];
+        if (!c) {
+          c = 1;
+          --left;
+        }
+      }
+    if (left == 0 && !put.paintToCome) {
+      at = put.at;
+      return true;
+    }
+  }
+  return false;
+}
 
 // A maximise seen by the watch: each look at the normal size is the normal picture, each look at the
 // maximised size the whole maximised picture, or before the program's put the normal picture on the plain
-// ground, never another layout; and the whole picture comes within the bound.
+// ground, never another layout. And the program put the whole picture within the bound of the manager's
+// configure of the maximised size.
 void ExpectAMaximiseShownWholeInTime(const std::vector<SeenWindow>& seen, const FormPicture& normal,
-                                     const FormPicture& big, const std::string& name) {
+                                     const FormPicture& big, const std::string& name,
+                                     std::chrono::steady_clock::time_point configured,
+                                     std::chrono::steady_clock::time_point put) {
   const uint32_t ground = GroundPixel();
   std::chrono::steady_clock::time_point sized{}, whole{};
   int partial = 0;
@@ -2106,11 +2170,21 @@ void ExpectAMaximiseShownWholeInTime(const std::vector<SeenWindow>& seen, const 
   }
   ASSERT_NE(sized, std::chrono::steady_clock::time_point{}) << "no look at the maximised size";
   ASSERT_NE(whole, std::chrono::steady_clock::time_point{}) << "the whole maximised picture never seen";
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(whole - sized).count();
+  auto since = [&](std::chrono::steady_clock::time_point t) {
+    return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(t - configured).count());
+  };
+  const long long ms = std::max(0LL, since(put));
   ::testing::Test::RecordProperty("maximise_whole_ms", static_cast<int>(ms));
-  std::printf("%s: the whole picture %lld ms after the first look at the maximised size, %d looks before it\n",
-              name.c_str(), static_cast<long long>(ms), partial);
-  EXPECT_LE(ms, kMaximiseShownWhole.count()) << partial << " looks before the whole picture";
+  std::printf("%s: the whole picture put %lld ms after the manager's configure of the maximised size (the watch "
+              "saw that size %lld ms after it, and the whole picture %lld ms after it, %d looks before it)\n",
+              name.c_str(), ms, since(sized), since(whole), partial);
+  std::string puts;  // what the program put meanwhile, for a late picture's message
+  for (const TimedPut& p : gTimedPuts.puts)
+    puts += "\n  at " + std::to_string(since(p.at)) + " ms: " + std::to_string(p.part.left) + "," +
+            std::to_string(p.part.top) + " to " + std::to_string(p.part.right) + "," + std::to_string(p.part.bottom) +
+            " of the client at " + std::to_string(p.width) + "x" + std::to_string(p.height) +
+            (p.paintToCome ? ", a paint still to come" : "");
+  EXPECT_LE(ms, kMaximiseShownWhole.count()) << "the whole picture put late; the puts since the configure:" << puts;
 }
 
 }  // namespace
@@ -2146,15 +2220,39 @@ TEST_P(X11ManagerShowTest, ARestoreShowsTheNormalLayoutFromItsFirstFrame) {
     ASSERT_FALSE(small.pixels.empty());
     ScreenWatch watch(server_->Display(), form->Caption());
     ASSERT_TRUE(Until([&] { return watch.Looking(); }));
+    x11peer::ConfigureLog configures(server_->Display().c_str(), f.window);
+    ASSERT_TRUE(configures.Ok());
+    gTimedPuts = TimedPuts{form->Handle(), {}};
+    winapi::SetX11PresentObserver(&NoteTimedPut);
     wm_->Maximize(f.window, true);
+    // Until the form is maximised and its picture of that size has gone out with no paint to come, the loop
+    // runs as a program runs it, waiting for its next message (a timer's, to look again), with nothing of
+    // the test's between its turns but a look at the form: a round trip of the test's own with the server
+    // (the manager's state, its frame, or a flush that waits for the server) would hold the program's loop
+    // up for as long as the server takes to answer, a while on a busy machine, and count as its time.
+    auto putMaximised = [&] {
+      if (form->WindowState() != wsMaximized || gTimedPuts.puts.empty()) return false;
+      const TimedPut& last = gTimedPuts.puts.back();
+      return !last.paintToCome && last.width == form->ClientWidth() && last.height == form->ClientHeight();
+    };
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, nullptr);
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!putMaximised() && std::chrono::steady_clock::now() < due) Application->HandleMessage();
+    KillTimer(nullptr, timer);
+    ASSERT_TRUE(putMaximised()) << "no picture of the maximised form put";
     ASSERT_TRUE(Until([&] { return maximised() && wm_->FrameAgrees(f.window) && form->WindowState() == wsMaximized; }) &&
                 Settled());
+    winapi::SetX11PresentObserver(nullptr);
     const FormPicture big = PictureOf(form);
     ASSERT_TRUE(Until(seenWhole(watch, big))) << "the maximised picture never seen";
     watch.Stop();
+    std::chrono::steady_clock::time_point configured{}, put{};
+    ASSERT_TRUE(configures.FirstSized(big.width, big.height, configured)) << "no configure of the maximised size";
+    ASSERT_TRUE(WholePictureAt(gTimedPuts.puts, big.width, big.height, put))
+        << "the whole maximised picture was never put (" << gTimedPuts.puts.size() << " puts)";
     const std::vector<SeenWindow> seen = watch.Take();
     saveFirst(seen, big, "first-maximise");
-    ExpectAMaximiseShownWholeInTime(seen, small, big, "x11-wm-" + First() + "-first-maximise");
+    ExpectAMaximiseShownWholeInTime(seen, small, big, "x11-wm-" + First() + "-first-maximise", configured, put);
   }
   wm_->Maximize(f.window, false);
   ASSERT_TRUE(Until([&] { return !maximised() && wm_->FrameAgrees(f.window) && form->WindowState() == wsNormal; }) &&
@@ -2619,7 +2717,10 @@ TEST_F(X11ScriptedScreen, AMaximisedFormShowsWholeTheMomentItsFrameGrows) {
   EXPECT_TRUE(early) << "not laid out before the frame grew: " << f.form->ClientWidth() << "x" << f.form->ClientHeight()
                      << " at " << client.x << "," << client.y;
   manager_->Release();
-  while (!manager_->Idle()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!manager_->Idle() && std::chrono::steady_clock::now() < due)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(manager_->Idle()) << "the manager did not grow and move the frame within 20 s of being let go on";
   ASSERT_TRUE(wm_->Sync());
   int differ = 0;
   EXPECT_TRUE(ScreenShowsFormBuffer(*wm_, server_->Display(), f.form, f.window, &differ))
@@ -3496,4 +3597,215 @@ INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerReplacedTest,
                            std::string name = info.param;
                            std::replace(name.begin(), name.end(), '>', '_');
                            return name;
+                         });
+
+namespace {
+
+// A process as /proc tells it: its number, its start (in clock ticks since the machine started: a number
+// taken again by another process later is told apart by it), and its name.
+struct SeenProcess {
+  pid_t pid = 0;
+  unsigned long long start = 0;
+  std::string name;
+};
+
+// The fields of /proc/<pid>/stat the test reads; false when there is no such process.
+bool ReadStat(pid_t pid, pid_t* parent, char* state, SeenProcess* seen) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(file, line)) return false;
+  const size_t open = line.find('('), close = line.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return false;
+  seen->pid = pid;
+  seen->name = line.substr(open + 1, close - open - 1);
+  std::vector<std::string> fields;  // from the state on: field 3 of the file is fields[0]
+  size_t at = close + 2;
+  while (at < line.size()) {
+    const size_t end = std::min(line.find(' ', at), line.size());
+    fields.push_back(line.substr(at, end - at));
+    at = end + 1;
+  }
+  if (fields.size() < 20) return false;
+  *state = fields[0].empty() ? '?' : fields[0][0];
+  *parent = static_cast<pid_t>(std::strtol(fields[1].c_str(), nullptr, 10));
+  seen->start = std::strtoull(fields[19].c_str(), nullptr, 10);
+  return true;
+}
+
+// Every process `root` started, and those they started, as they run now.
+std::vector<SeenProcess> Descendants(pid_t root) {
+  std::vector<std::pair<pid_t, SeenProcess>> all;  // parent, process
+  if (DIR* proc = opendir("/proc")) {
+    while (dirent* e = readdir(proc)) {
+      char* end = nullptr;
+      const long pid = std::strtol(e->d_name, &end, 10);
+      pid_t parent = 0;
+      char state = 0;
+      SeenProcess p;
+      if (end && !*end && pid > 0 && ReadStat(static_cast<pid_t>(pid), &parent, &state, &p) && state != 'Z')
+        all.emplace_back(parent, p);
+    }
+    closedir(proc);
+  }
+  std::vector<SeenProcess> found;
+  std::vector<pid_t> parents{root};
+  for (size_t i = 0; i < parents.size(); ++i)
+    for (const auto& [parent, p] : all)
+      if (parent == parents[i]) {
+        found.push_back(p);
+        parents.push_back(p.pid);
+      }
+  return found;
+}
+
+// Whether the process still runs (a process that ended may stay a zombie until a parent reaps it).
+bool StillRuns(const SeenProcess& p) {
+  pid_t parent = 0;
+  char state = 0;
+  SeenProcess now;
+  return ReadStat(p.pid, &parent, &state, &now) && now.start == p.start && state != 'Z' && state != 'X';
+}
+
+// The variable that makes this test, run again in a process of its own, the one that is killed: the
+// descriptor it names the processes it started on.
+constexpr const char* kServersChild = "VORN_X11_SERVERS_CHILD";
+
+// The killed process: an Xvfb with openbox, and one with metacity (started under a session bus of its
+// own, a group of processes), every process it started named once they run, then a wait for the end (not
+// for ever: it ends when the test that started it has gone).
+void StartServersAndWait(int fd) {
+  const pid_t parent = getppid();
+  x11peer::PrivateXServer plain(640, 480, std::string("openbox")), bus(640, 480, std::string("metacity"));
+  std::string report;
+  if (plain.Display().empty() || bus.Display().empty()) {
+    report = "failed " + plain.Error() + " " + bus.Error() + "\n";
+  } else {
+    for (const SeenProcess& p : Descendants(getpid()))
+      report += std::to_string(p.pid) + " " + std::to_string(p.start) + " " + p.name + "\n";
+  }
+  report += "end\n";
+  for (size_t at = 0; at < report.size();) {
+    const ssize_t n = write(fd, report.data() + at, report.size() - at);
+    if (n <= 0) break;
+    at += static_cast<size_t>(n);
+  }
+  close(fd);
+  const auto due = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (getppid() == parent && std::chrono::steady_clock::now() < due)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// How long the servers of a killed test process may outlive it.
+constexpr std::chrono::seconds kServersEndWithin{15};
+
+class X11PrivateServerTest : public ::testing::TestWithParam<int> {};
+
+}  // namespace
+
+// The X servers and window managers a test starts end with the test's process also when a signal ends it
+// (CTest kills a test past its time limit with SIGKILL), which runs no destructor: a test process of its
+// own (this test, run again) starts two servers, one with openbox and one with metacity and its session
+// bus, names every process it started, and is ended by the signal; each of those processes has ended a
+// while later.
+TEST_P(X11PrivateServerTest, TheServersOfATestProcessEndWithItWhenASignalEndsIt) {
+  if (const char* fd = std::getenv(kServersChild)) {
+    StartServersAndWait(std::atoi(fd));
+    return;
+  }
+  if (!x11peer::PrivateXServer::Installed("openbox") || !x11peer::PrivateXServer::Installed("metacity"))
+    GTEST_SKIP() << "Xvfb, openbox or metacity is not installed";
+  const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter = std::string("--gtest_filter=") + self->test_suite_name() + "." + self->name();
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.push_back(std::string(kServersChild) + "=3");
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string exe = "/proc/self/exe";
+  std::string filterArg = filter;
+  char* argv[] = {exe.data(), filterArg.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGTERM);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t child = -1;
+  const int failed = posix_spawn(&child, exe.c_str(), &actions, &attributes, argv, envp.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  ScopeExit closeRead([&] { close(fds[0]); });
+  ASSERT_EQ(failed, 0) << std::strerror(failed);
+  ScopeExit endChild([&] {
+    if (child <= 0) return;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  });
+  // What it names, once its servers run (a busy machine takes a while to start two).
+  std::string report;
+  const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+  while (report.find("end\n") == std::string::npos && std::chrono::steady_clock::now() < due) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buf[512];
+    const ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    report.append(buf, static_cast<size_t>(n));
+  }
+  ASSERT_NE(report.find("end\n"), std::string::npos) << "the test process named no servers: " << report;
+  ASSERT_EQ(report.rfind("failed", 0), std::string::npos) << report;
+  std::vector<SeenProcess> started;
+  std::string names;
+  for (size_t at = 0; at < report.size();) {
+    const size_t end = report.find('\n', at);
+    const std::string line = report.substr(at, end - at);
+    at = end + 1;
+    SeenProcess p;
+    char name[64] = {};
+    long pid = 0;
+    if (std::sscanf(line.c_str(), "%ld %llu %63s", &pid, &p.start, name) != 3) continue;
+    p.pid = static_cast<pid_t>(pid);
+    p.name = name;
+    started.push_back(p);
+    names += " " + p.name;
+  }
+  for (const char* expected : {"Xvfb", "openbox", "metacity", "dbus-daemon"})
+    EXPECT_TRUE(std::any_of(started.begin(), started.end(), [&](const SeenProcess& p) { return p.name == expected; }))
+        << "no " << expected << " among what the test process started:" << names;
+  kill(child, GetParam());
+  waitpid(child, nullptr, 0);
+  child = -1;
+  const auto ended = std::chrono::steady_clock::now();
+  std::vector<SeenProcess> left;
+  do {
+    left.clear();
+    for (const SeenProcess& p : started)
+      if (StillRuns(p)) left.push_back(p);
+    if (left.empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() - ended < kServersEndWithin);
+  std::string running;
+  for (const SeenProcess& p : left) {
+    running += " " + p.name + " (" + std::to_string(p.pid) + ")";
+    kill(p.pid, SIGKILL);  // not left behind by this test either
+  }
+  EXPECT_TRUE(left.empty()) << "still running " << kServersEndWithin.count() << " s after the test process ended:"
+                            << running << " (it started" << names << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, X11PrivateServerTest, ::testing::Values(SIGKILL, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGKILL ? "SIGKILL" : "SIGTERM");
                          });
