@@ -426,7 +426,13 @@ WideString TWideStringField::GetAsWideString() const {
 }
 
 void TWideStringField::SetAsWideString(const WideString& v) {
-  WideString w = v.size() > static_cast<size_t>(FSize) && FSize > 0 ? v.substr(0, FSize) : v;
+  // Cut at Size units without splitting a surrogate pair.
+  size_t n = v.size();
+  if (FSize > 0 && n > static_cast<size_t>(FSize)) {
+    n = static_cast<size_t>(FSize);
+    if (v[n - 1] >= 0xD800 && v[n - 1] <= 0xDBFF && v[n] >= 0xDC00 && v[n] <= 0xDFFF) --n;
+  }
+  WideString w = v.substr(0, n);
   SetData(&w);
 }
 

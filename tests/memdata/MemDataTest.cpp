@@ -12,6 +12,7 @@
 #include "memdata/dxmdaset.h"
 #include "rtl/Filer.h"
 #include "rtl/Streams.h"
+#include "rtl/Utf8.h"
 #include "rtl/Variants.h"
 
 namespace {
@@ -593,6 +594,45 @@ TEST_F(MemDataFixture, WideStringsSortLocateAndSurviveEdits) {
   ds->Post();
   EXPECT_TRUE(wide->IsNull());
   EXPECT_EQ(ds->RecNo(), 1);
+}
+
+// A text longer than its field is cut to the field's Size (UTF-16 units of a wide text, bytes of an 8-bit
+// one) at a character's end: never inside a surrogate pair or a UTF-8 sequence.
+TEST_F(MemDataFixture, ATextCutToItsSizeKeepsWholeCharacters) {
+  auto* wide = AddField<TWideStringField>("wide");
+  const struct {
+    bool Wide;
+    int32_t Size;
+    const char* Text;
+    const char* Kept;
+  } cases[] = {
+      {true, 3, "ab\U0001F600", "ab"},          {true, 4, "ab\U0001F600", "ab\U0001F600"},
+      {true, 2, "ё\U0001F600ж", "ё"},           {true, 3, "ё\U0001F600ж", "ё\U0001F600"},
+      {true, 1, "\U0001F600", ""},              {true, 2, "жёлудь", "жё"},
+      {false, 5, "a\U0001F600b", "a\U0001F600"}, {false, 4, "a\U0001F600b", "a"},
+      {false, 5, "жёлудь", "жё"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(String(c.Wide ? "wide " : "8-bit ") + std::to_string(c.Size) + " " + c.Text);
+    ds->Close();
+    TStringField* f = c.Wide ? wide : name;
+    f->SetSize(c.Size);
+    ds->Open();
+    for (const bool asWide : {false, true}) {
+      if (asWide && !c.Wide) continue;
+      ds->Append();
+      if (asWide)
+        wide->SetAsWideString(Utf8ToUtf16(c.Text));
+      else
+        f->SetAsString(c.Text);
+      EXPECT_EQ(f->AsString(), String(c.Kept));
+      ds->Post();
+      EXPECT_EQ(f->AsString(), String(c.Kept));
+      if (c.Wide) {
+        EXPECT_EQ(wide->AsWideString(), Utf8ToUtf16(c.Kept));
+      }
+    }
+  }
 }
 
 TEST_F(MemDataFixture, RecNoCountsInTheFilteredSortedView) {

@@ -1,6 +1,7 @@
 #include "ui/data/cxDB.h"
 
 #include "rtl/DateTime.h"
+#include "rtl/FMTBcd.h"
 #include "rtl/FormatSettings.h"
 #include "rtl/SysUtils.h"
 
@@ -9,6 +10,29 @@ namespace {
 bool IsByteOrObjectType(TFieldType AType) {
   return AType == ftBytes || AType == ftVarBytes || (AType >= ftBlob && AType <= ftCursor) ||
          (AType >= ftADT && AType <= ftDataSet);
+}
+
+// A BCD field at other places than a Currency's four: the SQL datasets' scaled 64-bit columns, whose values
+// a Currency does not hold (more places, or past its range), given as exact decimals or 64-bit integers.
+bool HoldsExactDecimals(TField* AField) { return AField->DataType() == ftBCD && AField->Size() != 4; }
+
+// The decimal times 10^APlaces as a 64-bit integer; false when it has more places or does not fit.
+bool ScaledOfBcd(const TBcd& ABcd, int32_t APlaces, int64_t& AValue) {
+  TBcd b;
+  if (!NormalizeBcd(ABcd, b, 38, APlaces) || BcdCompare(b, ABcd) != 0) return false;
+  const bool negative = (b.SignSpecialPlaces & 0x80) != 0 && (b.SignSpecialPlaces & 0x40) == 0;
+  uint64_t magnitude = 0;
+  if ((b.SignSpecialPlaces & 0x40) == 0)
+    for (int32_t i = 0; i < b.Precision; ++i) {
+      const uint8_t pair = b.Fraction[i / 2];
+      const uint64_t digit = i % 2 == 0 ? pair >> 4 : pair & 0x0F;
+      if (magnitude > (UINT64_MAX - digit) / 10) return false;
+      magnitude = magnitude * 10 + digit;
+    }
+  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  if (magnitude > limit) return false;
+  AValue = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+  return true;
 }
 
 }  // namespace
@@ -88,6 +112,15 @@ String DisplayTextOfValue(TField* AField, const Variant& AValue) {
                             : FloatToStrF(v, ffGeneral, fl->Precision(), 0);
   }
   auto* bcd = static_cast<TBCDField*>(AField);
+  int64_t scaled = 0;
+  const int32_t places = bcd->Size();
+  if (HoldsExactDecimals(AField) && places >= 0 && places <= 18 && ScaledOfBcd(VarToBcd(AValue), places, scaled)) {
+    // Every digit, as such a field shows its own value.
+    if (!format.empty()) return FormatScaled(format, scaled, places);
+    if (places == 0) return IntToStr(scaled);
+    return bcd->IsCurrency() ? ScaledToStrF(scaled, places, ffFixed, FormatSettings().CurrencyDecimals)
+                             : ScaledToStrF(scaled, places, ffGeneral, 0);
+  }
   const Currency v = AValue.AsCurrency();
   if (!format.empty()) return FormatCurr(format, v);
   return bcd->IsCurrency() ? CurrToStrF(v, ffCurrency, FormatSettings().CurrencyDecimals) : CurrToStr(v);
@@ -179,7 +212,8 @@ TcxValueTypeClass GetValueTypeClassForField(TField* AField) {
     case ftBoolean: return TcxBooleanValueType::StaticClass();
     case ftFloat:
     case ftCurrency: return TcxFloatValueType::StaticClass();
-    case ftBCD: return TcxCurrencyValueType::StaticClass();
+    case ftBCD:
+      return HoldsExactDecimals(AField) ? TcxFMTBcdValueType::StaticClass() : TcxCurrencyValueType::StaticClass();
     case ftDate:
     case ftTime:
     case ftDateTime: return TcxDateTimeValueType::StaticClass();

@@ -356,10 +356,15 @@ int32_t TcxFMTBcdValueType::CompareCells(const void* P1, const void* P2) const {
   return BcdCompare(Get<TBcd>(P1), Get<TBcd>(P2));
 }
 int32_t TcxFMTBcdValueType::CellSize() const { return sizeof(TBcd); }
-void TcxFMTBcdValueType::CellToVariant(const void* P, Variant& V) const { V = BcdToDouble(Get<TBcd>(P)); }
+// The exact decimal: a double would keep 15 digits of the 18 a scaled 64-bit column holds.
+void TcxFMTBcdValueType::CellToVariant(const void* P, Variant& V) const { V = VarFMTBcdCreate(Get<TBcd>(P)); }
 String TcxFMTBcdValueType::CellToText(const void* P) const { return BcdToStrF(Get<TBcd>(P), ffGeneral, 0, 0); }
 void TcxFMTBcdValueType::VariantToCell(void* P, const Variant& V, cxdata::TTextHeap*) const { Put<TBcd>(P, VarToBcd(V)); }
 void TcxFMTBcdValueType::LoadCell(void* P, TStream* AStream, cxdata::TTextHeap*) const { Put<TBcd>(P, VarToBcd(StreamReadVariant(AStream))); }
+// The stream keeps its form: the value as a floating variant.
+void TcxFMTBcdValueType::SaveCell(const void* P, TStream* AStream) const {
+  StreamWriteVariant(AStream, Variant(BcdToDouble(Get<TBcd>(P))));
+}
 TVarType TcxFMTBcdValueType::VariantTypeCode() const { return VarFMTBcd(); }
 
 int32_t TcxSQLTimeStampValueType::CompareCells(const void* P1, const void* P2) const {

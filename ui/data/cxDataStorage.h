@@ -291,6 +291,7 @@ class TcxFMTBcdValueType : public TcxValueType {
   String CellToText(const void* P) const override;
   void VariantToCell(void* P, const Variant& V, cxdata::TTextHeap* AHeap) const override;
   void LoadCell(void* P, TStream* AStream, cxdata::TTextHeap* AHeap) const override;
+  void SaveCell(const void* P, TStream* AStream) const override;
   TVarType VariantTypeCode() const override;
 
 protected:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DBDataSupport.h"
+#include "ui/base/cxVariants.h"
 
 namespace {
 
