@@ -259,11 +259,11 @@ function(vorn_test label)
   # Where pictures go when the environment names no folder (see tests/support/Artifacts.h).
   target_compile_definitions(${_exe} PRIVATE VORN_DEFAULT_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/artifacts")
   if(ARG_SUITES)
-    # The limits of the long suites' entries are measured in this build type; ThreadSanitizer's tests run
-    # slower (scripts/tsan.sh gives its entries 900 s where the test command gives 600 s).
-    set(_scale 1)
+    # The limits of the long suites' entries were measured in the address build; the slower ThreadSanitizer
+    # build leaves its entries to the limit its script gives every entry.
+    set(_limits ON)
     if(CMAKE_BUILD_TYPE STREQUAL "Tsan")
-      set(_scale 3)
+      set(_limits OFF)
     endif()
     set(_stub "${CMAKE_CURRENT_BINARY_DIR}/${_exe}_suites.cmake")
     file(GENERATE OUTPUT "${_stub}" CONTENT
@@ -272,7 +272,7 @@ set(_name \"${_exe}\")
 set(_labels \"${label}\")
 set(_wd \"${CMAKE_CURRENT_BINARY_DIR}\")
 set(_props \"${ARG_PROPERTIES}\")
-set(_limit_scale ${_scale})
+set(_limits ${_limits})
 include(\"${VORN_ROOT}/cmake/SuiteTests.cmake\")
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_stub}")

@@ -3,8 +3,8 @@
 # A long suite (the table below) is cut into entries of a few tests each instead, each entry one process
 # (`--gtest_filter=Suite.A:Suite.B:...`) named `Suite.*/1`, `Suite.*/2`, ... in the suite's order, with a
 # limit of its own: a slow machine then fails only on a test that hangs, not on a suite that is merely long.
-# Set by the caller: _exe, _name, _labels, _wd, _props (a list of extra test properties), _limit_scale (the
-# build type's factor on the table's limits, 1 when unset).
+# Set by the caller: _exe, _name, _labels, _wd, _props (a list of extra test properties), _limits (OFF: the
+# entries take the limit of the ctest command line instead of the table's).
 if(NOT EXISTS "${_exe}")
   add_test("${_name}_NOT_BUILT" "${_name}_NOT_BUILT")
   return()
@@ -15,9 +15,6 @@ if(NOT _rc EQUAL 0)
   message(WARNING "Listing the tests of ${_exe} failed (${_rc})")
   add_test("${_name}_LIST_FAILED" "${_exe}" --gtest_list_tests)
   return()
-endif()
-if(NOT _limit_scale)
-  set(_limit_scale 1)
 endif()
 
 # The long suites: "<label> <suite> <tests per entry at most> <limit of an entry in seconds>". The tests are
@@ -62,7 +59,6 @@ macro(_vorn_flush_suite)
       math(EXPR _entries "(${_count} + ${_per} - 1) / ${_per}")
       math(EXPR _size "${_count} / ${_entries}")
       math(EXPR _rem "${_count} % ${_entries}")
-      math(EXPR _timeout "${_limit} * ${_limit_scale}")
       set(_first 0)
       foreach(_n RANGE 1 ${_entries})
         set(_chunk_count ${_size})
@@ -77,7 +73,9 @@ macro(_vorn_flush_suite)
         endforeach()
         string(REPLACE ";" ":" _filter "${_filter}")
         _vorn_add_entry("${_suite}.*/${_n}" "${_filter}" ${_chunk_count})
-        set_tests_properties("${_suite}.*/${_n}" PROPERTIES TIMEOUT ${_timeout})
+        if(_limits)
+          set_tests_properties("${_suite}.*/${_n}" PROPERTIES TIMEOUT ${_limit})
+        endif()
         math(EXPR _first "${_last} + 1")
       endforeach()
     endif()
