@@ -239,8 +239,9 @@ endfunction()
 #
 # SUITES registers one CTest test per GoogleTest suite instead: every sanitizer process pays a start-up (about
 # a second, and the embedded database engine takes seconds more to come up), so running a suite's tests in
-# one process saves it for all but the first. Every folder's tests use it; only the X11 tests, registered on
-# their own, run test by test.
+# one process saves it for all but the first. A long suite is cut into entries of a few tests, each with a
+# limit of its own (the table in SuiteTests.cmake). Every folder's tests use it; only the X11 tests,
+# registered on their own, run test by test.
 function(vorn_test label)
   cmake_parse_arguments(ARG "SUITES" "" "LIBS;PROPERTIES" ${ARGN})
   find_package(GTest REQUIRED)
@@ -258,6 +259,12 @@ function(vorn_test label)
   # Where pictures go when the environment names no folder (see tests/support/Artifacts.h).
   target_compile_definitions(${_exe} PRIVATE VORN_DEFAULT_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/artifacts")
   if(ARG_SUITES)
+    # The limits of the long suites' entries were measured in the address build; the slower ThreadSanitizer
+    # build leaves its entries to the limit its script gives every entry.
+    set(_limits ON)
+    if(CMAKE_BUILD_TYPE STREQUAL "Tsan")
+      set(_limits OFF)
+    endif()
     set(_stub "${CMAKE_CURRENT_BINARY_DIR}/${_exe}_suites.cmake")
     file(GENERATE OUTPUT "${_stub}" CONTENT
 "set(_exe \"$<TARGET_FILE:${_exe}>\")
@@ -265,6 +272,7 @@ set(_name \"${_exe}\")
 set(_labels \"${label}\")
 set(_wd \"${CMAKE_CURRENT_BINARY_DIR}\")
 set(_props \"${ARG_PROPERTIES}\")
+set(_limits ${_limits})
 include(\"${VORN_ROOT}/cmake/SuiteTests.cmake\")
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_stub}")
