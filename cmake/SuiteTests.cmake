@@ -27,8 +27,8 @@ set(_split
   "app SecondCopy 2 270"
   "app Faults 6 270"
   "app Names 2 210"
-  "dbaccess ServiceRun 5 240"
-  "dbaccess EngineShutdownDeathTest 2 240"
+  "dbaccess ServiceRun 3 240"
+  "dbaccess EngineShutdownDeathTest 2 210"
 )
 
 string(REPLACE ";" "\\;" _out "${_out}")
