@@ -22,9 +22,13 @@ endif()
 # worst time of an entry of that many tests measured beside a load, with room to spare (docs/tests.md).
 set(_split
   "app Program 4 300"
-  "app Runs 2 300"
-  "app RestoreVerdict 2 300"
-  "app SecondCopy 2 300"
+  "app Runs 4 240"
+  "app RestoreVerdict 2 210"
+  "app SecondCopy 2 270"
+  "app Faults 6 270"
+  "app Names 2 210"
+  "dbaccess ServiceRun 3 240"
+  "dbaccess EngineShutdownDeathTest 2 210"
 )
 
 string(REPLACE ";" "\\;" _out "${_out}")

@@ -13,7 +13,7 @@
 #   -B          do not build
 #   -j JOBS     tests run at once (default 2)
 #   -o FOLDER   where the logs and pictures of failed rounds are kept (default: a new folder under /tmp)
-#   -t SECONDS  a test's time limit (default 600)
+#   -t SECONDS  a test's time limit (default 600; an entry with a limit of its own keeps it)
 # The script's own options come first. The selection is handed to ctest as it is (-L label, -R regex, -E regex...); none: every test.
 # Each test is named as CTest names it; a failed case of a suite registered as one CTest test is named
 # "<ctest test> / <gtest case>". The exit status is 0 when every round passed.
