@@ -685,13 +685,14 @@ protected:
 TEST_F(KilledRestoreAboveOutsideUtf8, TheStartRemovesTheHiddenNameOnDa) {
   Restart({true});
   ASSERT_EQ(Window.Questions.size(), 1u) << ReportText();
-  EXPECT_NE(Window.Questions[0].find(Hidden + " — временное имя, под которым сервер БД создавал восстановленную БД " +
-                                     NameText(Db) + " (путь к директории БД не в кодировке UTF-8), а восстановление было "
-                                     "прервано; других имен у этого файла нет: это восстановленная БД, которая не "
-                                     "заняла место файла БД " + NameText(Db) + ", файл БД ею не изменен: этот файл можно "
-                                     "удалить"),
-            String::npos)
-      << Window.Questions[0];
+  // The whole line, as the box shows it: a line past the box's length (a long temp folder makes the paths
+  // long) keeps its start and its end.
+  const String line = Hidden + " — временное имя, под которым сервер БД создавал восстановленную БД " + NameText(Db) +
+                      " (путь к директории БД не в кодировке UTF-8), а восстановление было прервано; других имен у "
+                      "этого файла нет: это восстановленная БД, которая не заняла место файла БД " + NameText(Db) +
+                      ", файл БД ею не изменен: этот файл можно удалить (программа удалит его сама при следующей "
+                      "работе с этой БД); программа удалит его, если вы согласитесь";
+  EXPECT_NE(Window.Questions[0].find(BoundedLines({line}, 1, 600)), String::npos) << Window.Questions[0];
   EXPECT_EQ(Window.Questions[0].find("не удаляйте его, не проверив"), String::npos) << Window.Questions[0];
   EXPECT_FALSE(PathExists(Hidden));
   EXPECT_TRUE(ReportHas("Удален файл прерванного восстановления : " + Hidden)) << ReportText();
