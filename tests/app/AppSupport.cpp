@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "EngineTestEnvironment.h"
@@ -211,10 +212,49 @@ void AppTest::ExecOwn(const String& sql) { ExecOnDatabase(ProgramFolder + "/db.g
 
 Variant AppTest::OwnValue(const String& sql) { return DatabaseValue(ProgramFolder + "/db.gdb", sql, 1); }
 
+namespace {
+
+// The template made by an earlier process of this very executable (a CTest entry runs a few tests each), kept
+// beside it under a name of the executable's size and time, so that a rebuilt one makes its own: empty when
+// there is none or the folder cannot be written.
+String SharedTemplateOwnDatabase() {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  struct stat st {};
+  if (error || ::stat(exe.c_str(), &st) != 0) return String();
+  const std::filesystem::path folder = exe.parent_path();
+  const String prefix = "own-db-template-";
+  const String name = prefix + std::to_string(st.st_size) + "-" + std::to_string(st.st_mtim.tv_sec) + "." +
+                      std::to_string(st.st_mtim.tv_nsec) + ".gdb";
+  const String path = (folder / name).string();
+  if (::access(path.c_str(), R_OK) == 0) return path;
+  // Made under a name of its own and renamed whole: a process that finds the name finds a whole database.
+  String made = (folder / (prefix + "XXXXXX")).string();
+  if (!::mkdtemp(made.data())) return String();
+  const String file = made + "/db.gdb";
+  CreateOwnDatabase(file);
+  const bool moved = ::rename(file.c_str(), path.c_str()) == 0;
+  std::filesystem::remove_all(made, error);
+  if (!moved) return String();
+  // The templates of earlier builds of the executable go.
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const String other = entry.path().filename().string();
+    if (other != name && other.rfind(prefix, 0) == 0 && other.size() > 4 && other.substr(other.size() - 4) == ".gdb")
+      std::filesystem::remove(entry.path(), error);
+  }
+  return path;
+}
+
+}  // namespace
+
 const String& TemplateOwnDatabase() {
-  // Made on first use, removed when the process ends.
-  static const std::unique_ptr<scratch::Folder> folder = std::make_unique<scratch::Folder>("vorn-app-template");
+  // Made on first use by the first process of this executable that needs it, and kept for the next ones;
+  // else made for this process alone and removed when it ends.
+  static std::unique_ptr<scratch::Folder> folder;
   static const String path = [] {
+    const String shared = SharedTemplateOwnDatabase();
+    if (!shared.empty()) return shared;
+    folder = std::make_unique<scratch::Folder>("vorn-app-template");
     const String p = folder->File("db.gdb");
     CreateOwnDatabase(p);
     return p;
