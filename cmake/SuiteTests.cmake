@@ -21,14 +21,10 @@ endif()
 # shared out evenly among as few entries as that allows, so a new test needs no edit here; the limit is the
 # worst time of an entry of that many tests measured beside a load, with room to spare (docs/tests.md).
 set(_split
-  "app Program 4 300"
-  "app Runs 4 240"
-  "app RestoreVerdict 2 210"
-  "app SecondCopy 2 270"
-  "app Faults 6 270"
-  "app Names 2 210"
-  "dbaccess ServiceRun 3 240"
-  "dbaccess EngineShutdownDeathTest 2 210"
+  "app Program 8 480"
+  "app Runs 9 480"
+  "app SecondCopy 5 390"
+  "app RestoreVerdict 4 330"
 )
 
 string(REPLACE ";" "\\;" _out "${_out}")
