@@ -215,15 +215,16 @@ Variant AppTest::OwnValue(const String& sql) { return DatabaseValue(ProgramFolde
 namespace {
 
 // The template made by an earlier process of this very executable (a CTest entry runs a few tests each), kept
-// beside it under a name of the executable's size and time, so that a rebuilt one makes its own: empty when
-// there is none or the folder cannot be written.
+// beside it under a name of the executable's own name, size and time, so that a rebuilt one makes its own and
+// the other test executables of the folder keep theirs: empty when there is none or the folder cannot be
+// written.
 String SharedTemplateOwnDatabase() {
   std::error_code error;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
   struct stat st {};
   if (error || ::stat(exe.c_str(), &st) != 0) return String();
   const std::filesystem::path folder = exe.parent_path();
-  const String prefix = "own-db-template-";
+  const String prefix = "own-db-template-" + exe.filename().string() + "-";
   const String name = prefix + std::to_string(st.st_size) + "-" + std::to_string(st.st_mtim.tv_sec) + "." +
                       std::to_string(st.st_mtim.tv_nsec) + ".gdb";
   const String path = (folder / name).string();
@@ -236,10 +237,12 @@ String SharedTemplateOwnDatabase() {
   const bool moved = ::rename(file.c_str(), path.c_str()) == 0;
   std::filesystem::remove_all(made, error);
   if (!moved) return String();
-  // The templates of earlier builds of the executable go.
+  // The templates of earlier builds of this executable go; the prefix holds the executable's name and a '-'
+  // after it, so another executable's templates (app_tests beside app-x11_tests) are never taken for them.
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const String other = entry.path().filename().string();
-    if (other != name && other.rfind(prefix, 0) == 0 && other.size() > 4 && other.substr(other.size() - 4) == ".gdb")
+    if (other != name && other.rfind(prefix, 0) == 0 && other.size() > 4 && other.substr(other.size() - 4) == ".gdb" &&
+        other.find_first_not_of("0123456789-.", prefix.size()) == other.size() - 3)
       std::filesystem::remove(entry.path(), error);
   }
   return path;
@@ -249,16 +252,18 @@ String SharedTemplateOwnDatabase() {
 
 const String& TemplateOwnDatabase() {
   // Made on first use by the first process of this executable that needs it, and kept for the next ones;
-  // else made for this process alone and removed when it ends.
+  // else made for this process alone and removed when it ends. A kept one that has gone while this process
+  // ran (the executable rebuilt under it, the folder cleaned) is replaced by one of this process's own.
   static std::unique_ptr<scratch::Folder> folder;
-  static const String path = [] {
+  static String path = [] {
     const String shared = SharedTemplateOwnDatabase();
-    if (!shared.empty()) return shared;
-    folder = std::make_unique<scratch::Folder>("vorn-app-template");
-    const String p = folder->File("db.gdb");
-    CreateOwnDatabase(p);
-    return p;
+    return shared;
   }();
+  if (path.empty() || (!folder && ::access(path.c_str(), R_OK) != 0)) {
+    folder = std::make_unique<scratch::Folder>("vorn-app-template");
+    path = folder->File("db.gdb");
+    CreateOwnDatabase(path);
+  }
   return path;
 }
 
