@@ -1080,8 +1080,11 @@ TEST_F(ProgramProcess, KilledMidBackupAndMidRestoreThroughFoldersOutsideUtf8ItLe
   std::vector<std::string> boxes;
   ASSERT_TRUE(StartAndAnswer(2, &boxes)) << FileBytes(Log);
   EXPECT_EQ(boxes, (std::vector<std::string>{ProductTitle, "Подтверждение"}));
-  EXPECT_TRUE(HiddenNamesIn(arcAbove).empty()) << leftByBackup[0];
-  EXPECT_TRUE(TemporaryFilesUnder(arc).empty()) << TemporaryFilesUnder(arc)[0];
+  // The program removes them once the question is closed, which the window manager may have seen (and given
+  // the main window the keyboard) before the program's removals ran: they are gone within a bound.
+  EXPECT_TRUE(WaitUntil("the cut backup's files removed", [&] {
+    return HiddenNamesIn(arcAbove).empty() && TemporaryFilesUnder(arc).empty();
+  }, 60)) << leftByBackup[0] << FilesUnder(arcAbove) << "\n" << FileBytes(Log);
 
   // ---- a whole backup, then killed mid-restore ----
   ASSERT_TRUE(ShowPage(XkF5, kBackupAllX, kBackupAllFromBottom, "x11-process-outside-utf8-backup-again.png"));
