@@ -255,10 +255,7 @@ const String& TemplateOwnDatabase() {
   // else made for this process alone and removed when it ends. A kept one that has gone while this process
   // ran (the executable rebuilt under it, the folder cleaned) is replaced by one of this process's own.
   static std::unique_ptr<scratch::Folder> folder;
-  static String path = [] {
-    const String shared = SharedTemplateOwnDatabase();
-    return shared;
-  }();
+  static String path = SharedTemplateOwnDatabase();
   if (path.empty() || (!folder && ::access(path.c_str(), R_OK) != 0)) {
     folder = std::make_unique<scratch::Folder>("vorn-app-template");
     path = folder->File("db.gdb");
