@@ -1143,6 +1143,80 @@ TEST_F(ProgramProcess, KilledMidBackupAndMidRestoreThroughFoldersOutsideUtf8ItLe
   ::unlink(count.c_str());
 }
 
+// Where the database folder's editor and "Сохранить изменения" are on the projects page of a window of the
+// design size: the editor from the window's left and top edges (left of its button), the button from its
+// left and bottom edges.
+constexpr int kDatabaseFolderX = 508, kDatabaseFolderY = 124, kSaveProjectX = 552, kSaveProjectFromBottom = 28;
+
+// Two folders side by side whose names differ only by a blank at the end ("X " and "X"), each with a
+// database. The program's database gives a text back without the blanks it ends in: a folder stored with
+// one would make every run work with its twin. Typed with the blank, the folder is refused with a message
+// as Return hands it over; typed without, it is saved as typed, and the backup takes that folder's database
+// and nothing of its twin's.
+TEST_F(ProgramProcess, AFolderTypedWithABlankAtItsEndIsRefusedAndTheBackupNeverTakesItsTwin) {
+  const std::string databases = Root.File("databases"), twin = databases + "/X", blank = twin + " ";
+  const std::string backups = Root.File("backups");
+  for (const std::string& f : {twin, blank, backups}) ASSERT_TRUE(ForceDirectories(f)) << f;
+  MakeSampleDatabase(twin + "/a.gdb", 30);
+  MakeSampleDatabase(blank + "/b.gdb", 20);
+  const String own = ProgramFolder + "/db.gdb";
+  ExecOnDatabase(own, "UPDATE OPTIONS SET EXTENSION = '*.gdb'", 1);
+  ExecOnDatabase(own,
+                 "INSERT INTO PROJECTS (ID, NAME, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (GEN_ID(PROJECTS_ID, 1), "
+                 "'Склад', '" + backups + "', 'F', 'user_name=SYSDBA')",
+                 1);
+  auto tap = [&](unsigned long key) {
+    peer_->Key(key, true);
+    peer_->Key(key, false);
+  };
+  // A window other than the main one with the keyboard: a message of the program.
+  auto box = [&] {
+    const unsigned long focused = desktop_->Focused();
+    if (focused == 0 || focused == MainWindow()) return 0ul;
+    for (const desktop::TopWindow& w : Windows())
+      if (w.Id == focused) return focused;
+    return 0ul;
+  };
+  ASSERT_TRUE(StartAndLogIn()) << FileBytes(Log);
+  // The projects page is the first a new user sees: the folder typed into its editor, then Return.
+  ClickAtTop(kDatabaseFolderX, kDatabaseFolderY);
+  peer_->Type(blank.c_str());
+  tap(XkReturn);
+  unsigned long refusal = 0;
+  const bool refused = WaitUntil("a message refusing the folder", [&] { return (refusal = box()) != 0; }, 60);
+  const desktop::TopWindow main = MainTop();
+  x11peer::SavePng(ArtifactPath("x11-process-folder-ending-in-a-blank.png"), peer_->Grab(0, 0, 1280, 800), 1280, 800);
+  ASSERT_TRUE(refused) << "the folder was taken as typed; the screen is in x11-process-folder-ending-in-a-blank.png";
+  tap(XkReturn);
+  ASSERT_TRUE(WaitUntil("the message answered", [&] { return box() == 0 && desktop_->Focused() == main.Id; }, 30));
+  // The blank taken off the end, and the folder handed over again: no message this time.
+  ClickAtTop(kDatabaseFolderX, kDatabaseFolderY);
+  tap(0xFF57);  // End
+  tap(0xFF08);  // BackSpace
+  tap(XkReturn);
+  ClickAt(kSaveProjectX, kSaveProjectFromBottom);
+  ASSERT_TRUE(ShowPage(XkF5, kBackupAllX, kBackupAllFromBottom, "x11-process-twin-backup-page.png"));
+  EXPECT_EQ(box(), 0ul);
+  ClickAt(kBackupAllX, kBackupAllFromBottom);
+  // The run is over once its backup is there and it let its dated folder's lock go.
+  ASSERT_TRUE(WaitUntil("the backup made", [&] {
+    for (const auto& [folder, files] : BackupFiles(backups)) {
+      if (std::find(files.begin(), files.end(), "a.gdb.gbk") == files.end()) continue;
+      const int dated = ::open((backups + "/" + folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      const bool free = dated >= 0 && ::flock(dated, LOCK_EX | LOCK_NB) == 0;
+      if (dated >= 0) ::close(dated);
+      return free;
+    }
+    return false;
+  })) << FileBytes(Log) << FilesUnder(backups);
+  ASSERT_EQ(kill(pid_, SIGTERM), 0);
+  EXPECT_EQ(WaitForExit(), 0) << FileBytes(Log);
+  EXPECT_EQ(VarToStr(DatabaseValue(own, "SELECT RSFOLDER FROM PROJECTS", 1)), twin);
+  const auto folders = BackupFiles(backups);
+  ASSERT_EQ(folders.size(), 1u) << FilesUnder(backups);
+  EXPECT_EQ(folders.begin()->second, std::vector<std::string>{"a.gdb.gbk"}) << FilesUnder(backups);
+}
+
 TEST_F(ProgramProcess, SigtermDuringABackupOfSeveralFilesEndsTheRunBetweenFilesAndRecordsWhatWasBackedUp) {
   const std::string backups = Root.File("backups");
   ASSERT_TRUE(StartABackupOfFourDatabases(backups));
