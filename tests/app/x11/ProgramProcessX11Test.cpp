@@ -401,6 +401,10 @@ protected:
     const desktop::TopWindow main = MainTop();
     peer_->Click(main.X + x, main.Y + y);
   }
+  void Tap(unsigned long key) {
+    peer_->Key(key, true);
+    peer_->Key(key, false);
+  }
   // Starts the program and logs in; then answers the count boxes the start shows: a question by "Да" (the
   // keyboard's way there: Shift+Tab from "Нет", which has it, and Space), a message by Return, their titles
   // in titles. True once the main window is alone with the keyboard.
@@ -946,10 +950,6 @@ void ProgramProcess::ExpectWhatWasBackedUpRecorded(const std::string& backups) {
 
 bool ProgramProcess::StartAndAnswer(int count, std::vector<std::string>* titles) {
   if (!StartAndAcceptTheLogin()) return false;
-  auto tap = [&](unsigned long key) {
-    peer_->Key(key, true);
-    peer_->Key(key, false);
-  };
   // Each box the start shows (it shows them once the login is gone), answered once it has the keyboard;
   // the main window alone at the end.
   for (int answered = 1; answered <= count; ++answered) {
@@ -970,11 +970,11 @@ bool ProgramProcess::StartAndAnswer(int count, std::vector<std::string>* titles)
                      peer_->Grab(0, 0, 1280, 800), 1280, 800);
     if (title == "Подтверждение") {
       peer_->Key(0xFFE1, true);  // Shift+Tab: from "Нет" to "Да"
-      tap(0xFF09);
+      Tap(0xFF09);
       peer_->Key(0xFFE1, false);
-      tap(0x20);
+      Tap(0x20);
     } else {
-      tap(XkReturn);
+      Tap(XkReturn);
     }
     if (!WaitUntil("the box answered", [&] {
           for (const desktop::TopWindow& w : Windows())
@@ -1012,6 +1012,13 @@ std::vector<std::string> TemporaryFilesUnder(const std::string& folder) {
 int64_t SizeOf(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+// Whether a run has let a dated backup folder go: its lock is free (taken and given back at once).
+bool LetGo(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (fd >= 0) ::close(fd);
+  return free;
 }
 // Every file under a folder with its size, for a failure's message.
 std::string FilesUnder(const std::string& folder) {
@@ -1094,10 +1101,7 @@ TEST_F(ProgramProcess, KilledMidBackupAndMidRestoreThroughFoldersOutsideUtf8ItLe
     std::error_code ec;
     for (std::filesystem::recursive_directory_iterator d(arc, ec), end; !ec && d != end; d.increment(ec)) {
       if (d->path().filename() != "a.gdb.gbk") continue;
-      const int folder = ::open(d->path().parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      const bool free = folder >= 0 && ::flock(folder, LOCK_EX | LOCK_NB) == 0;
-      if (folder >= 0) ::close(folder);
-      return free && HiddenNamesIn(arcAbove).empty();
+      return LetGo(d->path().parent_path().string()) && HiddenNamesIn(arcAbove).empty();
     }
     return false;
   })) << FileBytes(Log);
@@ -1165,10 +1169,6 @@ TEST_F(ProgramProcess, AFolderTypedWithABlankAtItsEndIsRefusedAndTheBackupNeverT
                  "INSERT INTO PROJECTS (ID, NAME, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (GEN_ID(PROJECTS_ID, 1), "
                  "'Склад', '" + backups + "', 'F', 'user_name=SYSDBA')",
                  1);
-  auto tap = [&](unsigned long key) {
-    peer_->Key(key, true);
-    peer_->Key(key, false);
-  };
   // A window other than the main one with the keyboard: a message of the program.
   auto box = [&] {
     const unsigned long focused = desktop_->Focused();
@@ -1181,32 +1181,26 @@ TEST_F(ProgramProcess, AFolderTypedWithABlankAtItsEndIsRefusedAndTheBackupNeverT
   // The projects page is the first a new user sees: the folder typed into its editor, then Return.
   ClickAtTop(kDatabaseFolderX, kDatabaseFolderY);
   peer_->Type(blank.c_str());
-  tap(XkReturn);
-  unsigned long refusal = 0;
-  const bool refused = WaitUntil("a message refusing the folder", [&] { return (refusal = box()) != 0; }, 60);
+  Tap(XkReturn);
+  const bool refused = WaitUntil("a message refusing the folder", [&] { return box() != 0; }, 60);
   const desktop::TopWindow main = MainTop();
   x11peer::SavePng(ArtifactPath("x11-process-folder-ending-in-a-blank.png"), peer_->Grab(0, 0, 1280, 800), 1280, 800);
   ASSERT_TRUE(refused) << "the folder was taken as typed; the screen is in x11-process-folder-ending-in-a-blank.png";
-  tap(XkReturn);
+  Tap(XkReturn);
   ASSERT_TRUE(WaitUntil("the message answered", [&] { return box() == 0 && desktop_->Focused() == main.Id; }, 30));
   // The blank taken off the end, and the folder handed over again: no message this time.
   ClickAtTop(kDatabaseFolderX, kDatabaseFolderY);
-  tap(0xFF57);  // End
-  tap(0xFF08);  // BackSpace
-  tap(XkReturn);
+  Tap(0xFF57);  // End
+  Tap(0xFF08);  // BackSpace
+  Tap(XkReturn);
   ClickAt(kSaveProjectX, kSaveProjectFromBottom);
   ASSERT_TRUE(ShowPage(XkF5, kBackupAllX, kBackupAllFromBottom, "x11-process-twin-backup-page.png"));
   EXPECT_EQ(box(), 0ul);
   ClickAt(kBackupAllX, kBackupAllFromBottom);
   // The run is over once its backup is there and it let its dated folder's lock go.
   ASSERT_TRUE(WaitUntil("the backup made", [&] {
-    for (const auto& [folder, files] : BackupFiles(backups)) {
-      if (std::find(files.begin(), files.end(), "a.gdb.gbk") == files.end()) continue;
-      const int dated = ::open((backups + "/" + folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      const bool free = dated >= 0 && ::flock(dated, LOCK_EX | LOCK_NB) == 0;
-      if (dated >= 0) ::close(dated);
-      return free;
-    }
+    for (const auto& [folder, files] : BackupFiles(backups))
+      if (std::find(files.begin(), files.end(), "a.gdb.gbk") != files.end()) return LetGo(backups + "/" + folder);
     return false;
   })) << FileBytes(Log) << FilesUnder(backups);
   ASSERT_EQ(kill(pid_, SIGTERM), 0);
