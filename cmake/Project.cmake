@@ -6,7 +6,13 @@ set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 
-if(NOT CMAKE_BUILD_TYPE)
+# The checkout's own folders, whether it is the top project or a folder of another project
+# (add_subdirectory): every path of the build is named from these, never from the outer project's.
+get_filename_component(VORN_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+set(VORN_BINARY_ROOT "${PROJECT_BINARY_DIR}")
+
+# Another project that takes the checkout as a folder keeps its own build type.
+if(NOT CMAKE_BUILD_TYPE AND PROJECT_IS_TOP_LEVEL)
   set(CMAKE_BUILD_TYPE Release CACHE STRING "Build type" FORCE)
 endif()
 
@@ -47,9 +53,13 @@ set(CMAKE_EXE_LINKER_FLAGS_TSAN "${_tsan}" CACHE STRING "" FORCE)
 set(CMAKE_SHARED_LINKER_FLAGS_TSAN "${_tsan}" CACHE STRING "" FORCE)
 set(CMAKE_MODULE_LINKER_FLAGS_TSAN "${_tsan}" CACHE STRING "" FORCE)
 
-option(VORN_TESTS "Build the GoogleTest executables" ON)
+# Inside another project (add_subdirectory) only the libraries are built: no tests, benchmarks or program,
+# and nothing of ours is installed with that project.
+option(VORN_TESTS "Build the GoogleTest executables" ${PROJECT_IS_TOP_LEVEL})
+option(VORN_PROGRAM "Build the program and its tool" ${PROJECT_IS_TOP_LEVEL})
+option(VORN_INSTALL "Install the libraries, their headers and the CMake package" ${PROJECT_IS_TOP_LEVEL})
 option(VORN_WERROR "Treat warnings as errors" OFF)
-if(CMAKE_BUILD_TYPE MATCHES "^(Asan|Tsan)$")
+if(CMAKE_BUILD_TYPE MATCHES "^(Asan|Tsan)$" OR NOT PROJECT_IS_TOP_LEVEL)
   option(VORN_BENCH "Build the benchmarks" OFF)
 else()
   option(VORN_BENCH "Build the benchmarks" ON)
@@ -79,8 +89,6 @@ endif()
 if(VORN_WERROR)
   add_compile_options(-Werror)
 endif()
-
-set(VORN_ROOT "${CMAKE_SOURCE_DIR}")
 
 # Unity builds: each library and test executable is compiled in batches of sources, one translation unit
 # per batch. Nearly all of a source's compile time goes to the headers it shares with its neighbours (the
@@ -184,7 +192,7 @@ function(_vorn_test_pch target)
   endif()
   set(_pch vorn_test_pch_${_level})
   if(NOT TARGET ${_pch})
-    set(_anchor "${CMAKE_BINARY_DIR}/${_pch}.cpp")
+    set(_anchor "${VORN_BINARY_ROOT}/${_pch}.cpp")
     file(CONFIGURE OUTPUT "${_anchor}" CONTENT "// The anchor of the tests' precompiled header: no code of its own.\n")
     add_library(${_pch} OBJECT "${_anchor}")
     target_link_libraries(${_pch} PRIVATE vorn_${_level} GTest::gtest)
@@ -214,13 +222,15 @@ function(vorn_library target)
   _vorn_unity(${target})
   file(RELATIVE_PATH _folder "${VORN_ROOT}" "${CMAKE_CURRENT_SOURCE_DIR}")
   string(REGEX REPLACE "^platform/" "" _folder "${_folder}")
-  set(_inc "${CMAKE_BINARY_DIR}/include/${target}")
+  set(_inc "${VORN_BINARY_ROOT}/include/${target}")
   get_filename_component(_link_parent "${_inc}/${_folder}" DIRECTORY)
   file(MAKE_DIRECTORY "${_link_parent}")
   file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}" "${_inc}/${_folder}" SYMBOLIC)
-  target_include_directories(${target} PUBLIC "${_inc}")
+  # Installed, every library's headers lie under one folder, by the same names (Package.cmake).
+  target_include_directories(${target} PUBLIC "$<BUILD_INTERFACE:${_inc}>" "$<INSTALL_INTERFACE:${VORN_INSTALL_INCLUDEDIR}>")
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   _vorn_pch(${target} ${ARG_DEPS})
+  vorn_install_library(${target} "${_folder}")
 endfunction()
 
 # vorn_test_fonts(<target>): the test executable starts with the tests' own fonts, however it is started
@@ -257,7 +267,7 @@ function(vorn_test label)
   # Every test sees its own folder and the shared helpers (mutation loop, artifacts folder, scratch data).
   target_include_directories(${_exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}" "${VORN_ROOT}/tests/support")
   # Where pictures go when the environment names no folder (see tests/support/Artifacts.h).
-  target_compile_definitions(${_exe} PRIVATE VORN_DEFAULT_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/artifacts")
+  target_compile_definitions(${_exe} PRIVATE VORN_DEFAULT_ARTIFACT_DIR="${VORN_BINARY_ROOT}/artifacts")
   if(ARG_SUITES)
     # The limits of the long suites' entries were measured in the address build; the slower ThreadSanitizer
     # build leaves its entries to the limit its script gives every entry.
@@ -308,6 +318,7 @@ function(vorn_bench name)
   add_executable(bench_${name} ${ARG_SOURCES})
   target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/Package.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/FormResources.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/EmbeddedFiles.cmake")
 if(VORN_TESTS)

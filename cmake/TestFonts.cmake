@@ -16,7 +16,7 @@ set(_vorn_test_fonts
   DejaVuSerifCondensed.ttf DejaVuSerifCondensed-Bold.ttf DejaVuSerifCondensed-BoldItalic.ttf
   DejaVuSerifCondensed-Italic.ttf)
 
-set(_dir "${CMAKE_BINARY_DIR}/test-fonts")
+set(_dir "${VORN_BINARY_ROOT}/test-fonts")
 file(REMOVE_RECURSE "${_dir}/files")
 file(MAKE_DIRECTORY "${_dir}/files" "${_dir}/cache")
 foreach(_f IN LISTS _vorn_test_fonts)

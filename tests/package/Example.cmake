@@ -1,0 +1,63 @@
+# The steps of the package tests (CMakeLists.txt beside this file), run with cmake -P:
+#   STEP=install       the "devel" component of the build folder BUILD into PREFIX (emptied first)
+#   STEP=example       the example SOURCE configured in WORK with the package in PREFIX as its only way to
+#                      the libraries, built, and run as PROGRAM
+#   STEP=subdirectory  the project SOURCE, which takes the checkout VORN_SOURCE as a folder, configured and
+#                      built in WORK/build; nothing may appear in WORK beside that folder
+#   STEP=run           PROGRAM run with --check
+# A program runs on the test X server (VORN_X11_DISPLAY); without one the step reports a skip (77).
+
+function(run_checked)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    list(JOIN ARGN " " _command)
+    message(FATAL_ERROR "failed (${_rc}): ${_command}")
+  endif()
+endfunction()
+
+# A configure as a programmer's own: the compiler of the build and its compiler cache, nothing else.
+function(configure source build)
+  set(_launcher "")
+  if(CCACHE)
+    set(_launcher "-DCMAKE_CXX_COMPILER_LAUNCHER=${CCACHE}" "-DCMAKE_C_COMPILER_LAUNCHER=${CCACHE}")
+  endif()
+  run_checked("${CMAKE_COMMAND}" -S "${source}" -B "${build}" -G "${GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
+              "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_C_COMPILER=${C_COMPILER}" ${_launcher} ${ARGN})
+endfunction()
+
+function(run_program program)
+  if(NOT DEFINED ENV{VORN_X11_DISPLAY} OR "$ENV{VORN_X11_DISPLAY}" STREQUAL "")
+    message("no X server for the tests (VORN_X11_DISPLAY is not set): ${program} is built, not run")
+    cmake_language(EXIT 77)
+  endif()
+  set(ENV{DISPLAY} "$ENV{VORN_X11_DISPLAY}")
+  set(ENV{LSAN_OPTIONS} "suppressions=${LSAN_SUPPRESSIONS}:use_tls=0")
+  run_checked("${program}" ${ARGN})
+endfunction()
+
+if(STEP STREQUAL "install")
+  file(REMOVE_RECURSE "${PREFIX}")
+  run_checked("${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}" --component devel)
+elseif(STEP STREQUAL "example")
+  file(REMOVE_RECURSE "${WORK}")
+  configure("${SOURCE}" "${WORK}/build" "-DCMAKE_PREFIX_PATH=${PREFIX}")
+  run_checked("${CMAKE_COMMAND}" --build "${WORK}/build" -j 2)
+  if(PROGRAM STREQUAL "customers")
+    run_program("${WORK}/build/${PROGRAM}" --check "${WORK}/customers.fdb")
+  else()
+    run_program("${WORK}/build/${PROGRAM}" --check)
+  endif()
+elseif(STEP STREQUAL "subdirectory")
+  # The build folder is kept between runs: a later run builds only what changed.
+  file(MAKE_DIRECTORY "${WORK}")
+  configure("${SOURCE}" "${WORK}/build" "-DVORN_SOURCE=${VORN_SOURCE}")
+  run_checked("${CMAKE_COMMAND}" --build "${WORK}/build" -j 2 --target notes)
+  file(GLOB _made RELATIVE "${WORK}" "${WORK}/*")
+  if(NOT _made STREQUAL "build")
+    message(FATAL_ERROR "the configure and build made more than their build folder in ${WORK}: ${_made}")
+  endif()
+elseif(STEP STREQUAL "run")
+  run_program("${PROGRAM}" --check)
+else()
+  message(FATAL_ERROR "unknown STEP '${STEP}'")
+endif()
