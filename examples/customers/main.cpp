@@ -147,9 +147,14 @@ struct CustomersForm {
     View->DataController()->SetDataSource(source);
     Transaction->StartTransaction();
     Customers->Open();
-    // A column for each field of the dataset, captioned by the field.
+    // A column for each field of the dataset, captioned by the field (a column is as wide as its field's
+    // display width unless told otherwise).
     dynamic_cast<IcxGridDataControllerDesign*>(View->DataController())->CreateAllItems();
     View->GetColumnByFieldName("ID")->SetVisible(false);
+    View->GetColumnByFieldName("NAME")->SetCaption("Имя");
+    View->GetColumnByFieldName("NAME")->SetWidth(240);
+    View->GetColumnByFieldName("CITY")->SetCaption("Город");
+    View->GetColumnByFieldName("CITY")->SetWidth(160);
   }
 };
 

@@ -5,7 +5,8 @@
 #   STEP=subdirectory  the project SOURCE, which takes the checkout VORN_SOURCE as a folder, configured and
 #                      built in WORK/build; nothing may appear in WORK beside that folder
 #   STEP=run           PROGRAM run with --check
-# A program runs on the test X server (VORN_X11_DISPLAY); without one the step reports a skip (77).
+# A program runs on the test X server (VORN_X11_DISPLAY); without one the step says so and CTest counts
+# the entry as skipped (its SKIP_REGULAR_EXPRESSION).
 
 function(run_checked)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE _rc)
@@ -28,7 +29,7 @@ endfunction()
 function(run_program program)
   if(NOT DEFINED ENV{VORN_X11_DISPLAY} OR "$ENV{VORN_X11_DISPLAY}" STREQUAL "")
     message("no X server for the tests (VORN_X11_DISPLAY is not set): ${program} is built, not run")
-    cmake_language(EXIT 77)
+    return()
   endif()
   set(ENV{DISPLAY} "$ENV{VORN_X11_DISPLAY}")
   set(ENV{LSAN_OPTIONS} "suppressions=${LSAN_SUPPRESSIONS}:use_tls=0")
