@@ -20,10 +20,10 @@ endfunction()
 function(configure source build)
   set(_launcher "")
   if(CCACHE)
-    set(_launcher "-DCMAKE_CXX_COMPILER_LAUNCHER=${CCACHE}" "-DCMAKE_C_COMPILER_LAUNCHER=${CCACHE}")
+    set(_launcher "-DCMAKE_CXX_COMPILER_LAUNCHER=${CCACHE}")
   endif()
   run_checked("${CMAKE_COMMAND}" -S "${source}" -B "${build}" -G "${GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
-              "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_C_COMPILER=${C_COMPILER}" ${_launcher} ${ARGN})
+              "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" ${_launcher} ${ARGN})
 endfunction()
 
 function(run_program program)
@@ -51,7 +51,8 @@ elseif(STEP STREQUAL "example")
 elseif(STEP STREQUAL "subdirectory")
   # The build folder is kept between runs: a later run builds only what changed.
   file(MAKE_DIRECTORY "${WORK}")
-  configure("${SOURCE}" "${WORK}/build" "-DVORN_SOURCE=${VORN_SOURCE}")
+  # The checkout's project compiles C too.
+  configure("${SOURCE}" "${WORK}/build" "-DVORN_SOURCE=${VORN_SOURCE}" "-DCMAKE_C_COMPILER=${C_COMPILER}")
   run_checked("${CMAKE_COMMAND}" --build "${WORK}/build" -j 2 --target notes)
   file(GLOB _made RELATIVE "${WORK}" "${WORK}/*")
   if(NOT _made STREQUAL "build")
