@@ -5,6 +5,9 @@
 #   STEP=subdirectory  the project SOURCE, which takes the checkout VORN_SOURCE as a folder, configured and
 #                      built in WORK/build; nothing may appear in WORK beside that folder
 #   STEP=run           PROGRAM run with --check
+#   STEP=clean         PREFIX removed
+# An example's folder is removed once its program passed (its executable, linked with the sanitizer
+# build's libraries, is some 200 MB), and kept for a look when it failed.
 # A program runs on the test X server (VORN_X11_DISPLAY); without one the step says so and CTest counts
 # the entry as skipped (its SKIP_REGULAR_EXPRESSION).
 
@@ -48,6 +51,7 @@ elseif(STEP STREQUAL "example")
   else()
     run_program("${WORK}/build/${PROGRAM}" --check)
   endif()
+  file(REMOVE_RECURSE "${WORK}")
 elseif(STEP STREQUAL "subdirectory")
   # The build folder is kept between runs: a later run builds only what changed.
   file(MAKE_DIRECTORY "${WORK}")
@@ -58,6 +62,8 @@ elseif(STEP STREQUAL "subdirectory")
   if(NOT _made STREQUAL "build")
     message(FATAL_ERROR "the configure and build made more than their build folder in ${WORK}: ${_made}")
   endif()
+elseif(STEP STREQUAL "clean")
+  file(REMOVE_RECURSE "${PREFIX}")
 elseif(STEP STREQUAL "run")
   run_program("${PROGRAM}" --check)
 else()
