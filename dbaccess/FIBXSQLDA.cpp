@@ -2,9 +2,11 @@
 
 #include <ibase.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "dbaccess/FIBArray.h"
 #include "dbaccess/FIBDatabase.h"
@@ -63,6 +65,43 @@ void FreeRaw(fbapi::XSQLVAR* v) {
   std::free(v->sqlind);
   v->sqldata = nullptr;
   v->sqlind = nullptr;
+}
+
+__extension__ using Int128 = __int128;
+
+// A double as written in a message: as many digits as it needs, "." as separator.
+String DoubleText(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
+  char buffer[64];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return String(buffer, r.ptr);
+}
+
+// A finite double as a whole number of 10^-places units (places 0 to 18), rounded half away from zero;
+// false when it lies past every 64-bit integer. A whole number is taken exactly. A fraction (always below
+// 2^53) keeps its 18 leading digits first, as a decimal text of it would.
+bool DoubleToScaled(double v, int32_t places, Int128& out) {
+  const Int128 unit = Pow10(places);
+  if (std::trunc(v) == v) {
+    if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0)) return false;
+    out = static_cast<Int128>(static_cast<int64_t>(v)) * unit;
+    return true;
+  }
+  const int32_t digits = IntegerDigitCount(std::fabs(v));
+  const int32_t shown = 18 - digits;  // places of the 18 leading digits
+  const auto leading = static_cast<Int128>(
+      static_cast<int64_t>(std::nearbyint(static_cast<long double>(v) * std::pow(10.0L, shown))));
+  if (shown <= places) {
+    out = leading * Pow10(places - shown);
+    return true;
+  }
+  const Int128 divisor = Pow10(shown - places);
+  Int128 q = leading / divisor;
+  const Int128 r = leading % divisor;
+  if (2 * (r < 0 ? -r : r) >= divisor) q += leading < 0 ? -1 : 1;
+  out = q;
+  return true;
 }
 
 void ResizeData(fbapi::XSQLVAR* v, size_t size) {
@@ -466,6 +505,7 @@ void TFIBXSQLVAR::ApplyAction(int32_t type, int32_t length, const void* data, TS
 }
 
 void TFIBXSQLVAR::StoreValue(int32_t type, int32_t length, const void* data, TStoreAction action) {
+  FUncheckedDouble = false;
   const String key = TFIBXSQLDA::Key(FName);
   if (FParent->IsParams() && FParent->IsDuplicateName(key)) {
     for (int32_t i = 0; i < FParent->Count(); ++i) {
@@ -490,7 +530,91 @@ void TFIBXSQLVAR::SetScale(int16_t scale) { StoreValue(0, 0, &scale, saSetScale)
 void TFIBXSQLVAR::SetAsInteger(int32_t v) { StoreValue(SQLTypeLong, 4, &v, saSetValue); }
 void TFIBXSQLVAR::SetAsShort(int16_t v) { StoreValue(SQLTypeShort, 2, &v, saSetValue); }
 void TFIBXSQLVAR::SetAsInt64(int64_t v) { StoreValue(SQLTypeInt64, 8, &v, saSetValue); }
-void TFIBXSQLVAR::SetAsDouble(double v) { StoreValue(SQLTypeDouble, 8, &v, saSetValue); }
+
+// A refused value stays in the entry, marked unchecked: executing the statement anyway refuses it again
+// instead of sending the value the entry held before.
+void TFIBXSQLVAR::SetAsDouble(double v) {
+  if (!std::isfinite(v)) {
+    StoreUncheckedDouble(v);
+    RaiseClientErrorMsg("%s %s cannot take %s: it is not a finite number",
+                        {FParent->IsParams() ? "Parameter" : "Column", FName, DoubleText(v)});
+  }
+  int32_t type = 0, scale = 0;
+  if (!DescribedColumn(type, scale)) {
+    StoreUncheckedDouble(v);
+    return;
+  }
+  switch (type) {
+    case SQLTypeShort:
+    case SQLTypeLong:
+    case SQLTypeInt64: {
+      // The server would bring the double to the column in double arithmetic, and a value at or past the
+      // ends of the type (NaN too) to the type's least value. Here it is brought exactly and checked.
+      const int32_t places = scale < 0 ? std::min<int32_t>(-scale, 18) : 0;
+      const int64_t least = type == SQLTypeShort ? INT16_MIN : type == SQLTypeLong ? INT32_MIN : INT64_MIN;
+      const int64_t greatest = type == SQLTypeShort ? INT16_MAX : type == SQLTypeLong ? INT32_MAX : INT64_MAX;
+      Int128 scaled = 0;
+      if (!DoubleToScaled(v, places, scaled) || scaled < least || scaled > greatest) {
+        StoreUncheckedDouble(v);
+        DoubleRangeError(v, ScaledInt64ToStrSep(places, '.', least), ScaledInt64ToStrSep(places, '.', greatest));
+      }
+      if (type == SQLTypeInt64) SetAsInt64(static_cast<int64_t>(scaled));
+      else SetAsInteger(static_cast<int32_t>(scaled));
+      SetScale(static_cast<int16_t>(-places));
+      return;
+    }
+    case SQLTypeFloat:
+      if (std::fabs(v) > std::numeric_limits<float>::max()) {
+        StoreUncheckedDouble(v);
+        DoubleRangeError(v, DoubleText(-std::numeric_limits<float>::max()),
+                         DoubleText(std::numeric_limits<float>::max()));
+      }
+      break;
+    default: break;
+  }
+  StoreValue(SQLTypeDouble, 8, &v, saSetValue);
+}
+
+void TFIBXSQLVAR::StoreUncheckedDouble(double v) {
+  StoreValue(SQLTypeDouble, 8, &v, saSetValue);
+  FUncheckedDouble = true;
+}
+
+bool TFIBXSQLVAR::DescribedColumn(int32_t& type, int32_t& scale) const {
+  if (FQuery && FParent == FQuery->FUserSQLParams) {
+    if (!FQuery->FSQLParams) return false;
+    auto it = FQuery->FSQLParams->FNameIndex.find(TFIBXSQLDA::Key(FName));
+    if (it == FQuery->FSQLParams->FNameIndex.end() || it->second.empty()) return false;
+    const TFIBXSQLVAR* server = FQuery->FSQLParams->FVars[static_cast<size_t>(it->second.front())];
+    if (server->DescribedType == 0) return false;
+    type = server->DescribedType & ~1;
+    scale = server->DescribedScale;
+    return true;
+  }
+  if (DescribedType == 0) return false;
+  type = DescribedType & ~1;
+  scale = DescribedScale;
+  return true;
+}
+
+void TFIBXSQLVAR::CheckUncheckedDouble() {
+  if (!FUncheckedDouble) return;
+  if (GetIsNull() || GetSQLType() != SQLTypeDouble || !FXSQLVAR->sqldata) {
+    FUncheckedDouble = false;
+    return;
+  }
+  double v = 0;
+  std::memcpy(&v, FXSQLVAR->sqldata, sizeof v);
+  int32_t type = 0, scale = 0;
+  // No column takes a value that is no number, known or not.
+  if (std::isfinite(v) && !DescribedColumn(type, scale)) return;
+  SetAsDouble(v);
+}
+
+void TFIBXSQLVAR::DoubleRangeError(double v, const String& least, const String& greatest) const {
+  RaiseClientErrorMsg("%s %s cannot take %s: its column holds values from %s to %s",
+                      {FParent->IsParams() ? "Parameter" : "Column", FName, DoubleText(v), least, greatest});
+}
 
 void TFIBXSQLVAR::SetAsBoolean(bool v) {
   int32_t t = 0, cs = 0;
@@ -685,13 +809,7 @@ void TFIBXSQLVAR::SetAsVariant(const Variant& value) {
     case varByte:
     case varWord: SetAsInteger(v.AsInteger()); break;
     case varSingle:
-    case varDouble:
-      // The server brings a double to a 64-bit column's scale in double precision: near the ends of the
-      // type the product rounds past them and is stored with the other sign. Its 18 leading digits as a
-      // scaled integer are brought there exactly, or refused when they do not fit.
-      if (t == SQLTypeInt64 && FQuery && FQuery->SQLDialect() >= 3) SetAsExtended(v.AsDouble());
-      else SetAsDouble(v.AsDouble());
-      break;
+    case varDouble: SetAsDouble(v.AsDouble()); break;
     case varCurrency: SetAsCurrency(v.AsCurrency()); break;
     case varDate:
       if (t == SQLTypeTime) SetAsTime(v.AsDateTime());
@@ -909,6 +1027,7 @@ void TFIBXSQLDA::AfterDescribe() {
     TFIBXSQLVAR* v = FVars[static_cast<size_t>(i)];
     fbapi::XSQLVAR* x = v->FXSQLVAR;
     v->DescribedType = x->sqltype & ~1;
+    v->DescribedScale = x->sqlscale;
     v->Assigned = true;
     if (!named) {
       String alias = SQLNameOf(x->aliasname, x->aliasname_length);
@@ -1015,6 +1134,10 @@ void TFIBXSQLDA::ApplyDeferred() {
     v->Deferred = false;
   }
   FHasDeferred = false;
+}
+
+void TFIBXSQLDA::CheckUncheckedDoubles() {
+  for (int32_t i = 0; i < FCount; ++i) FVars[static_cast<size_t>(i)]->CheckUncheckedDouble();
 }
 
 // The runtime's metaclasses of the classes whose home is this source.

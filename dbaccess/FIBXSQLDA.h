@@ -96,6 +96,10 @@ public:
   void SetAsInt64(int64_t v);
   void SetScaledInt64(int64_t v) { SetAsInt64(v); }  // the caller sets the scale afterwards
   void SetScale(int16_t scale);
+  // A value that is not finite is refused (EFIBClientError). Where the column's type is known (after the
+  // statement was prepared), a value past the column is refused too, and one for an integer or scaled
+  // column is brought to the column's scale here, exactly for a double that is a whole number; where it
+  // is not known yet the double is kept and checked again when the statement executes.
   void SetAsDouble(double v);
   void SetAsExtended(long double v);
   void SetAsCurrency(Currency v);
@@ -132,6 +136,7 @@ public:
   Variant SavedValue;
   String MacroDefault;
   int32_t DescribedType = 0;
+  int32_t DescribedScale = 0;  // sqlscale as the server described the entry
   bool InWhereClause = false;
   bool Standalone = false;
   bool Assigned = false;
@@ -153,6 +158,15 @@ private:
   void ServerTypeOf(int32_t& type, int32_t& charset) const;
   const char* Data() const { return FXSQLVAR->sqldata; }
   double ScaledDouble() const;
+  // The type and scale of the column the entry stands for, as the server described it (for a user
+  // parameter, its server parameter's); false while nothing was described.
+  bool DescribedColumn(int32_t& type, int32_t& scale) const;
+  // A double stored while the column was unknown, stored again now that it is (refused when it does not
+  // fit); nothing when it still is not known.
+  void CheckUncheckedDouble();
+  // Stores the double as it is, to be checked when the statement executes.
+  void StoreUncheckedDouble(double v);
+  [[noreturn]] void DoubleRangeError(double v, const String& least, const String& greatest) const;
   [[noreturn]] static void ConversionError();
 
   // The accessor of an ARRAY result column: kept while the column stays the same array column, remade
@@ -162,6 +176,7 @@ private:
 
   int32_t FIndex = 0;
   bool FModified = false;
+  bool FUncheckedDouble = false;  // holds a double stored before the column's type was known
   String FName;
   TFIBQuery* FQuery;
   fbapi::XSQLVAR* FXSQLVAR = nullptr;
@@ -188,6 +203,9 @@ public:
   void ClearValues();
   void ResetModified();
   void ApplyDeferred();
+  // Brings every double stored before the statement was prepared to its column, now that the column is
+  // known: an EFIBClientError for one that does not fit.
+  void CheckUncheckedDoubles();
   fbapi::XSQLDA* AsXSQLDA() const { return FCount > 0 || FAllocated > 0 ? FXSQLDA : nullptr; }
   bool IsParams() const { return FIsParams; }
   bool HasDeferred() const { return FHasDeferred; }

@@ -167,26 +167,49 @@ bool WildMatch(View a, View b) {
   return false;
 }
 
-bool Mask(View s, View mask, char any, char one) {
-  if ((mask.size() == 1 && mask[0] == any) || s == mask) return true;
-  if (s.empty() || mask.empty()) return false;
-  if (mask[0] != any && mask[0] != one && mask[0] != s[0]) return false;
-  if (mask[0] == any) {
-    const char next = mask.size() > 1 ? mask[1] : '\0';
-    for (size_t i = 0; i < s.size(); ++i)
-      if (s[i] == next && Mask(Tail(s, i), Tail(mask, 1), any, one)) return true;
-    return false;
+// The characters of a text, each one number made of its bytes: a character of several bytes never
+// equals a single-byte one, and a byte that starts no well-formed sequence is a character of its own.
+std::vector<uint32_t> CharsOf(View s) {
+  std::vector<uint32_t> chars;
+  chars.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const size_t n = FirstCharSize(s.substr(i));
+    uint32_t c = 0;
+    for (size_t k = 0; k < n; ++k) c = (c << 8) | static_cast<uint8_t>(s[i + k]);
+    chars.push_back(c);
+    i += n;
   }
-  if (mask[0] == one) return Mask(Tail(s, FirstCharSize(s)), Tail(mask, 1), any, one);
-  size_t n = mask.size();
-  for (size_t i = 0; i < mask.size(); ++i)
-    if (mask[i] == any || mask[i] == one) {
-      n = i;
-      break;
+  return chars;
+}
+
+// Matches a text against a mask in characters: `any` stands for any run of characters (also none), `one`
+// for exactly one. One pass over the text; on a mismatch the text goes back to one character past where
+// the last `any` began to match and tries again from there, so the time is at most the product of the
+// two lengths, however many `any` the mask holds.
+bool Mask(View text, View pattern, char any, char one) {
+  const std::vector<uint32_t> s = CharsOf(text);
+  const std::vector<uint32_t> p = CharsOf(pattern);
+  const auto anyChar = static_cast<uint8_t>(any);
+  const auto oneChar = static_cast<uint8_t>(one);
+  constexpr size_t kNone = static_cast<size_t>(-1);
+  size_t i = 0, j = 0;
+  size_t lastAny = kNone, resumeAt = 0;
+  while (i < s.size()) {
+    if (j < p.size() && p[j] == anyChar) {
+      lastAny = j++;
+      resumeAt = i;
+    } else if (j < p.size() && (p[j] == oneChar || p[j] == s[i])) {
+      ++i;
+      ++j;
+    } else if (lastAny != kNone) {
+      j = lastAny + 1;
+      i = ++resumeAt;
+    } else {
+      return false;
     }
-  if (n == mask.size()) return s == mask;
-  if (s.substr(0, n) != mask.substr(0, n)) return false;
-  return Mask(Tail(s, n), Tail(mask, n), any, one);
+  }
+  while (j < p.size() && p[j] == anyChar) ++j;
+  return j == p.size();
 }
 
 String UpperFor(const String& s, bool locale) { return locale ? AnsiUpperCase(s) : AsciiUpperCase(s); }
@@ -522,10 +545,13 @@ int32_t IndexOfWildcard(TStrings* lines, const String& value, bool caseSensitive
 }
 
 bool MaskMatch(const String& s, const String& mask, char anyChars, char oneChar) {
-  return Mask(s, CollapseWildcards(mask), anyChars, oneChar);
+  const String collapsed = CollapseWildcards(mask);
+  return s == collapsed || Mask(s, collapsed, anyChars, oneChar);
 }
 
-bool SQLLikeMatch(const String& value, const String& pattern) { return MaskMatch(value, pattern, '%', '_'); }
+// SQL's LIKE without an escape character: "*" and "?" are characters as any other, so the pattern is
+// matched as written.
+bool SQLLikeMatch(const String& value, const String& pattern) { return Mask(value, pattern, '%', '_'); }
 
 TDateTime StrToDateTimeFmt(const String& text, const String& shortDateFormat) {
   TFormatSettings fs = FormatSettings();

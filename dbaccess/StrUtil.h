@@ -91,7 +91,12 @@ bool IsReservedWord(const String& word);
 
 bool WildcardMatch(const String& a, const String& b);
 int32_t IndexOfWildcard(TStrings* lines, const String& value, bool caseSensitive);
+// The mask's runs of "*" and "?" collapsed first (CollapseWildcards), then matched in characters: anyChars
+// stands for any run of characters, oneChar for one character, whatever its bytes.
 bool MaskMatch(const String& s, const String& mask, char anyChars, char oneChar);
+// SQL's LIKE, as the server answers it for UTF-8 text without an ESCAPE clause: "%" any run of characters,
+// "_" one character, every other character itself (letter case counts). Time at most the product of the
+// two lengths.
 bool SQLLikeMatch(const String& value, const String& pattern);
 String CollapseWildcards(const String& s);
 

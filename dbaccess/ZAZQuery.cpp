@@ -705,7 +705,13 @@ void TFIBQuery::RestoreParamValues(TFIBXSQLDA* block) {
     if (VarIsEmpty(v->SavedValue)) {
       if (t == SQLTypeVarying) v->FXSQLVAR->sqltype = static_cast<ISC_SHORT>(SQLTypeText | (v->FXSQLVAR->sqltype & 1));
     } else {
-      v->SetAsVariant(v->SavedValue);
+      try {
+        v->SetAsVariant(v->SavedValue);
+      } catch (const EFIBClientError&) {
+        // A double the column described now cannot take stays in the entry, refused if it is ever sent.
+        const TVarType vt = v->SavedValue.VType() & varTypeMask;
+        if (vt != varDouble && vt != varSingle) throw;
+      }
     }
   }
 }
@@ -909,10 +915,13 @@ void TFIBQuery::ExecQuery() {
   const bool withParams = FScanParams && GetParams()->Count() > 0;
   if (withParams || !FPrepared) Prepare();
   FBase->CheckTransaction();
+  // Doubles set before the columns were known are checked against them before anything is sent.
+  FUserSQLParams->CheckUncheckedDoubles();
   WriteBlobParams();
   TFIBXSQLDA* input;
   if (withParams && FMacrosSubstituted) {
     FSQLParams->AssignValues(FUserSQLParams);
+    FSQLParams->CheckUncheckedDoubles();
     input = FSQLParams;
   } else {
     if (FUserSQLParams->HasDeferred()) FUserSQLParams->ApplyDeferred();

@@ -374,10 +374,11 @@ TEST_F(ParamVariantsTest, NumericVariantsArriveWithEveryDigit) {
     EXPECT_EQ(Stored(id, "N6"), c.E6) << id;
     EXPECT_EQ(Stored(id, "BI"), c.EB) << id;
   }
-  // A double past the column is refused by the server and nothing is stored.
+  // A double past the column is refused as it is set, and again when the statement is executed anyway;
+  // nothing is stored.
   ins->ParamByName("ID")->SetAsInteger(99);
   ins->ParamByName("N2")->SetIsNull(true);
-  ins->ParamByName("N6")->SetAsVariant(Variant(9223372036854.7773));
+  EXPECT_THROW(ins->ParamByName("N6")->SetAsVariant(Variant(9223372036854.7773)), EFIBClientError);
   ins->ParamByName("BI")->SetIsNull(true);
   EXPECT_THROW(ins->ExecQuery(), EFIBError);
   EXPECT_EQ(Stored(99, "N6"), "-");
