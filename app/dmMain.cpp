@@ -85,6 +85,8 @@ void TdmMain::AfterConstruction() {
   // both read as boxes. The value stays the name's own bytes, which is what the runs are given.
   if (mdDbFilesfilename)
     mdDbFilesfilename->OnGetText = [](TField* field, String& text, bool) { text = NameText(field->AsString()); };
+  // The three datasets read every text as stored, the blanks it ends in kept: their form resource turns
+  // the library's default of trimming them off (a folder "sp " would otherwise be used as its twin "sp").
   // The folder fields of this computer show and take a folder in the one spelling of names; what is stored
   // is that text (FolderFieldText), whatever the folder's bytes. The server's path is its own text.
   for (TpZAZDataSet* dataSet : {qProjects, qBackups})

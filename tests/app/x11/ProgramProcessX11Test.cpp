@@ -1153,8 +1153,8 @@ TEST_F(ProgramProcess, KilledMidBackupAndMidRestoreThroughFoldersOutsideUtf8ItLe
 constexpr int kDatabaseFolderX = 508, kDatabaseFolderY = 124, kSaveProjectX = 552, kSaveProjectFromBottom = 28;
 
 // Two folders side by side whose names differ only by a blank at the end ("X " and "X"), each with a
-// database. The program's database gives a text back without the blanks it ends in: a folder stored with
-// one would make every run work with its twin. Typed with the blank, the folder is refused with a message
+// database. The program's earlier versions read a text without the blanks it ends in: a folder stored with
+// one would make their runs work with its twin. Typed with the blank, the folder is refused with a message
 // as Return hands it over; typed without, it is saved as typed, and the backup takes that folder's database
 // and nothing of its twin's.
 TEST_F(ProgramProcess, AFolderTypedWithABlankAtItsEndIsRefusedAndTheBackupNeverTakesItsTwin) {
