@@ -85,6 +85,8 @@ void TdmMain::AfterConstruction() {
   // both read as boxes. The value stays the name's own bytes, which is what the runs are given.
   if (mdDbFilesfilename)
     mdDbFilesfilename->OnGetText = [](TField* field, String& text, bool) { text = NameText(field->AsString()); };
+  // The three datasets read every text as stored, the blanks it ends in kept: their form resource turns
+  // the library's default of trimming them off (a folder "sp " would otherwise be used as its twin "sp").
   // The folder fields of this computer show and take a folder in the one spelling of names; what is stored
   // is that text (FolderFieldText), whatever the folder's bytes. The server's path is its own text.
   for (TpZAZDataSet* dataSet : {qProjects, qBackups})
@@ -564,7 +566,8 @@ TProjectSettings ReadProjectSettings(TDataSet* dataSet, const String& idField) {
   p.Name = text("NAME");
   p.BkFolder = FolderOfFieldText(text("BKFOLDER"));
   p.RsFolder = FolderOfFieldText(text("RSFOLDER"));
-  p.ServerName = text("SERVERNAME");
+  // A host name holds no blank: one typed around it (and stored, as every text is) is no part of it.
+  p.ServerName = Trim(text("SERVERNAME"));
   if (TField* protocol = dataSet->FindField("PROTOCOL"); protocol && !protocol->IsNull())
     p.Protocol = protocol->AsInteger();
   p.RmFolder = ServerPathOfFieldText(text("RMFOLDER"));
@@ -758,6 +761,9 @@ String OwnDatabaseWriteMessage(const String& what, const Exception& error) {
 
 namespace {
 
+// Why a text that ends in a blank is not stored: what the program's earlier versions made of it.
+constexpr const char* kBlankReadOff = "прежние версии программы читают текст без пробелов в конце";
+
 // The texts of a project the user types, by column, with the labels of their fields.
 const struct {
   const char* Column;
@@ -789,21 +795,24 @@ void StoreProjectText(TField* field, const String& stored, const TOwnColumns& co
     if (problem.empty()) problem = "Поле «" + label + "» длиннее, чем может хранить база данных программы";
     throw Exception(problem + ".\r\nИзменения проекта не сохранены.");
   }
-  // The datasets give a text back without the blanks it ends in, from the field as from the database (the
-  // library's default for every text column read): such a path would be stored, and every run would work
-  // with the folder of the name without them (another folder, or none). Only here is the text as typed.
+  // This program reads its database exactly as stored, but its earlier versions read every text without
+  // the blanks it ends in (the datasets' default): a copy of such a version over the same database, or
+  // the user back on one, would work with the folder of the name without them (another folder, or none).
+  // Nor does a blank at the end show on the screen. A row stored so elsewhere is refused at its runs
+  // (ProjectPathsProblem).
   if (path && !stored.empty() && stored.back() == ' ')
-    throw Exception("Поле «" + label + "» оканчивается пробелом: база данных программы отбрасывает пробелы в конце "
-                    "текста, и программа работала бы с другой папкой (без пробела в имени). Уберите пробел в конце "
-                    "пути; папку, имя которой оканчивается пробелом, переименуйте.\r\nИзменения проекта не сохранены.");
-  // The same for the connection options: blanks that end their last line would end the value of that line
-  // (a password ending in a blank) without them. Blanks on a line of their own at the end say nothing.
+    throw Exception("Поле «" + label + "» оканчивается пробелом: " + kBlankReadOff + " и работали бы с другой папкой (без "
+                    "пробела в имени). Уберите пробел в конце пути; папку, имя которой оканчивается пробелом, "
+                    "переименуйте.\r\nИзменения проекта не сохранены.");
+  // The same for the connection options: to those versions, blanks that end their last line would end the
+  // value of that line (a password ending in a blank) without them. Blanks on a line of their own at the
+  // end say nothing.
   if (field->FieldName() == "OPTIONSDB" && !stored.empty() && stored.back() == ' ') {
     const size_t lineEnd = stored.find_last_of("\r\n");
     if (!Trim(lineEnd == String::npos ? stored : stored.substr(lineEnd + 1)).empty())
-      throw Exception("Поле «" + label + "» оканчивается пробелом: база данных программы отбрасывает пробелы в конце "
-                      "текста, и значение последней строки сохранилось бы без него. Уберите пробел в конце или "
-                      "перейдите после него на новую строку.\r\nИзменения проекта не сохранены.");
+      throw Exception("Поле «" + label + "» оканчивается пробелом: " + kBlankReadOff + ", и значение последней строки "
+                      "дошло бы до сервера без него. Уберите пробел в конце или перейдите после него на новую строку."
+                      "\r\nИзменения проекта не сохранены.");
   }
   field->SetAsString(stored);
 }
@@ -831,6 +840,31 @@ void TdmMain::qProjectsAfterPost(TDataSet*) {
   qBackups->ReopenKeepingPosition("ID");
 }
 
+String ProjectPathsProblem(const TProjectSettings& project) {
+  // As the runs use them: a folder of this computer in its one spelling of names, a path on the server
+  // as typed.
+  const struct {
+    const char* Column;
+    String Path;
+    String Shown;
+  } paths[] = {
+      {"RSFOLDER", project.RsFolder, NameText(project.RsFolder)},
+      {"BKFOLDER", project.BkFolder, NameText(project.BkFolder)},
+      {"RMFOLDER", project.IsRemote ? project.RmFolder : String(), ServerPathText(project.RmFolder)},
+  };
+  for (const auto& p : paths) {
+    if (p.Path.empty() || p.Path.back() != ' ') continue;
+    String label = p.Column;
+    for (const auto& t : kProjectTexts)
+      if (label == t.Column) label = t.Label;
+    return "Поле «" + label + "» проекта «" + project.Name + "» оканчивается пробелом: «" + p.Shown + "». Такой путь "
+           "программа не использует: " + kBlankReadOff + " и работали бы с другой папкой (без пробела в имени). "
+           "Уберите пробел в конце пути на странице «Проекты»; папку, имя которой оканчивается пробелом, "
+           "переименуйте. Ничего не сделано.";
+  }
+  return String();
+}
+
 String CheckDatabaseFolder(const TProjectSettings& project) {
   if (project.RsFolder.empty() || !DirectoryExists(project.RsFolder)) return "Не найдена директория с БД!";
   return String();
@@ -838,6 +872,12 @@ String CheckDatabaseFolder(const TProjectSettings& project) {
 
 String EnginePathOf(const TProjectSettings& project, const String& fileName) {
   return JoinPath(project.IsRemote ? project.RmFolder : project.RsFolder, fileName);
+}
+
+String ServerPlaceText(const TProjectSettings& project, const String& fileName) {
+  if (!project.IsRemote) return String();
+  return "Сервер БД «" + ServerPathText(project.ServerName) + "», БД на сервере «" +
+         ServerPathText(EnginePathOf(project, fileName)) + "»";
 }
 
 String EnginePathText(const TProjectSettings& project, const String& enginePath) {

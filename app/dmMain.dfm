@@ -77,6 +77,7 @@ object dmMain: TdmMain
     DefaultFormats.DisplayFormatTime = 'hh:mm:ss'
     Database = Database
     Transaction = Transaction
+    oTrimCharFields = False
     BeforePost = qProjectsBeforePost
     AfterPost = qProjectsAfterPost
     AfterDelete = qProjectsAfterPost
@@ -94,6 +95,7 @@ object dmMain: TdmMain
     DefaultFormats.DisplayFormatTime = 'hh:mm:ss'
     Database = Database
     Transaction = Transaction
+    oTrimCharFields = False
   end
   object qOptions: TpZAZDataSet
     UpdateSQL.Strings = (
@@ -113,6 +115,7 @@ object dmMain: TdmMain
     DefaultFormats.DisplayFormatTime = 'hh:mm:ss'
     Database = Database
     Transaction = Transaction
+    oTrimCharFields = False
   end
   object mdDbFiles: TdxMemData
     Indexes = <>

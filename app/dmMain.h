@@ -211,7 +211,10 @@ public:
   void Failed(const String& name);
   // A file whose work raised: named, and "Произошла ошибка : " with the error's text (ErrorText), the
   // paths the run gave the engine in its spelling named as the program names them (ServerLineText).
-  void Error(const String& name, const Exception& error, const std::vector<TEnginePath>& enginePaths = {});
+  // A network project's error of the server or its client library comes after the place it is about
+  // (place: ServerPlaceText), so that the line says which server and which path failed.
+  void Error(const String& name, const Exception& error, const std::vector<TEnginePath>& enginePaths = {},
+             const String& place = String());
   // A file whose work failed after the run wrote its own line on it: named only.
   void NotDone(const String& name);
   // A file the validation or repair found errors in.
@@ -337,15 +340,23 @@ String ProjectRowProblem(TDataSet* projects, const TOwnColumns& columns = {});
 // fields through it, and the folder pickers' folders). Refused instead, with the message that names the
 // field and ends "\r\nИзменения проекта не сохранены.", the field keeping its value: a text longer than
 // the field can hold (which the field would cut without a word), with the text's own length ("… (в нем
-// M)"); and a folder or path that ends in a blank, which the datasets would give back without it (the
-// runs would work with another folder).
+// M)"); and a folder or path that ends in a blank, which earlier versions of the program read without it
+// (they would work with another folder).
 void StoreProjectText(TField* field, const String& stored, const TOwnColumns& columns);
+// "" unless a folder or path of the project a run uses ends in a blank ("Директория с БД", "Директория для
+// архивных копий", and for a network project "Путь до БД на сервере"): the message that refuses the run
+// and names the field. Such a row was stored by another program or an earlier version (a text typed so is
+// refused, StoreProjectText); the program reads it exactly as stored and never runs on it.
+String ProjectPathsProblem(const TProjectSettings& project);
 // "" when the project's database folder (RSFOLDER, where its files are listed, side copies made and
 // restored files put in place) exists; otherwise the message that refuses the run.
 String CheckDatabaseFolder(const TProjectSettings& project);
 // The path of a database of the project as the engine that runs its services reaches it: on the server
 // (RMFOLDER) for a network project, in RSFOLDER for a local one.
 String EnginePathOf(const TProjectSettings& project, const String& fileName);
+// For a network project, the server and the path of a database file of the project on it as the error
+// lines of a run name them, as typed ("Сервер БД «…», БД на сервере «…»"); "" for a local project.
+String ServerPlaceText(const TProjectSettings& project, const String& fileName);
 // Such a path as messages and the report show it: a path on the server as typed (ServerPathText), a path
 // of this computer in the one spelling of names (NameText).
 String EnginePathText(const TProjectSettings& project, const String& enginePath);

@@ -144,6 +144,7 @@ object fmMain: TfmMain
           Height = 21
           Anchors = [akLeft, akTop, akRight]
           DataBinding.DataField = 'NAME'
+          Properties.MaxLength = 0
           Properties.ValidateOnEnter = True
         end
         object lbRSFolder: TLabel
@@ -160,6 +161,7 @@ object fmMain: TfmMain
           Height = 21
           Anchors = [akLeft, akTop, akRight]
           DataBinding.DataField = 'RSFOLDER'
+          Properties.MaxLength = 0
           Properties.Buttons = <
             item
               Default = True
@@ -182,6 +184,7 @@ object fmMain: TfmMain
           Height = 21
           Anchors = [akLeft, akTop, akRight]
           DataBinding.DataField = 'BKFOLDER'
+          Properties.MaxLength = 0
           Properties.Buttons = <
             item
               Default = True
@@ -204,6 +207,7 @@ object fmMain: TfmMain
           Height = 44
           Anchors = [akLeft, akTop, akRight]
           DataBinding.DataField = 'OPTIONSDB'
+          Properties.MaxLength = 0
           Properties.ScrollBars = ssVertical
         end
         object cbRemote: TcxDBCheckBox
@@ -233,6 +237,7 @@ object fmMain: TfmMain
           Height = 21
           Anchors = [akLeft, akTop, akRight]
           DataBinding.DataField = 'SERVERNAME'
+          Properties.MaxLength = 0
           Properties.ValidateOnEnter = True
           Visible = False
         end
@@ -288,6 +293,7 @@ object fmMain: TfmMain
           Height = 21
           Anchors = [akLeft, akTop, akRight]
           DataBinding.DataField = 'RMFOLDER'
+          Properties.MaxLength = 0
           Properties.ValidateOnEnter = True
           Visible = False
         end

@@ -227,6 +227,9 @@ void TfmMain::FormCreate(TObject*) {
   FModule = New<TdmMain>(this);
   FModule->Report().SetLines(meReport->Lines());
   FModule->SetWindow(this);
+  // The text editors of the project take what is typed or pasted whole (their form resource sets no
+  // maximum length, which would default to the field's size in bytes and cut a paste without a word): a
+  // text longer than its column is refused as it is handed over, with its own length.
   for (TcxCustomEdit* editor : std::initializer_list<TcxCustomEdit*>{edDBName, edDBRSFolder, edDBBKFolder, cxDBMemo,
                                                                      cbRemote, edServername, edRmPath, cbProtocol})
     static_cast<TcxDBEditDataBinding*>(editor->DataBinding())->SetDataSource(FModule->dsProjects);

@@ -176,9 +176,13 @@ void TRunProtocol::NotDone(const String& name) {
     Failed(name);
 }
 
-void TRunProtocol::Error(const String& name, const Exception& error, const std::vector<TEnginePath>& enginePaths) {
+void TRunProtocol::Error(const String& name, const Exception& error, const std::vector<TEnginePath>& enginePaths,
+                         const String& place) {
   NotDone(name);
-  FReport.Add("Произошла ошибка : " + ServerLineTextOf(ErrorText(error), enginePaths));
+  // The program's own sentences on a file name it already; the server's words need the place.
+  const bool servers = dynamic_cast<const EFIBError*>(&error) != nullptr;
+  FReport.Add("Произошла ошибка : " + (servers && !place.empty() ? place + " : " : String()) +
+              ServerLineTextOf(ErrorText(error), enginePaths));
 }
 
 void TRunProtocol::Damaged(const String& name) { FDamaged.push_back(NameText(name)); }
@@ -223,6 +227,8 @@ constexpr int32_t kBadTransaction = 335544332;      // invalid transaction handl
 constexpr int32_t kBadDatabase = 335544324;         // invalid database handle (no active connection)
 constexpr int32_t kConnectionLost = 335544648;      // connection lost to pipe server
 constexpr int32_t kDatabaseConnectionLost = 335544741;  // connection lost to database
+constexpr int32_t kUnavailableDatabase = 335544375;     // unavailable database
+constexpr int32_t kNoPermission = 335544352;            // no permission for ... access to ...
 
 // Trimmed of blanks, tabs and the "-" the client puts before a continuation line.
 String CleanSentence(const String& line) {
@@ -289,6 +295,12 @@ String ServerFailureSentence(const String& serverText) {
   if (serverText.find("Error reading data from the connection") != String::npos)
     return "Связь с сервером БД потеряна.";
   if (serverText.find("cannot open backup file") != String::npos) return "Не удается открыть файл резервной копии.";
+  // The system's words on a file the server could not open or make.
+  if (serverText.find("No such file or directory") != String::npos)
+    return "Файл не найден: нет такого файла или такой папки.";
+  if (serverText.find("Permission denied") != String::npos)
+    return "Нет доступа к файлу: не хватает прав на этот файл или папку (у сервера БД: у учетной записи, под которой он "
+           "работает).";
   if (serverText.find("is not a valid database") != String::npos)
     return "Файл не является базой данных Firebird (или его начало повреждено).";
   // The server validates and mends only a database nobody else is connected to.
@@ -317,6 +329,11 @@ String ErrorText(const Exception& error) {
         return "Нет связи с сервером БД : " + server;
       case kConnectionShutdown:
         return "Соединение с БД закрыто: программа или сервер БД завершает работу : " + server;
+      case kUnavailableDatabase:
+        return "БД недоступна: сервер БД не может открыть БД по этому пути (путь неверен для этого сервера или "
+               "ведет на другой компьютер) : " + server;
+      case kNoPermission:
+        return "Нет прав: пользователю из дополнительных настроек проекта это действие на сервере БД не разрешено : " + server;
       case kDatabaseShutdown:
         return "БД выключена (shutdown) и не принимает подключений : " + server;
       case kBadTransaction:

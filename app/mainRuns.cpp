@@ -732,6 +732,10 @@ void TdmMain::BackupDatabases(intptr_t tag) {
   };
   const TDateTime moment = Now();
   const TProjectSettings project = ReadProjectSettings(qProjects);
+  if (const String refusal = ProjectPathsProblem(project); !refusal.empty()) {
+    message(refusal);
+    return;
+  }
   String root;
   if (project.IsRemote) {
     if (project.BkFolder.empty()) {
@@ -918,7 +922,8 @@ void TdmMain::BackupDatabases(intptr_t tag) {
       // backup's file is handled below.
       nameEngineFile();
       dropEngineFile();
-      protocol.Error(file, e, FEnginePaths.empty() ? std::vector<TEnginePath>{{partial, FileNameOfEngineName(partial)}} : FEnginePaths);
+      protocol.Error(file, e, FEnginePaths.empty() ? std::vector<TEnginePath>{{partial, FileNameOfEngineName(partial)}} : FEnginePaths,
+                     ServerPlaceText(project, file));
       if (ServerErrorText(e).find("cannot open backup file") != String::npos)
         FReport.Add("Возможно, у учетной записи, под которой работает сервер БД, нет права на запись в директорию " + NameText(folder));
       // What a failed backup wrote is no backup: it keeps a name the restore page does not list. Once the
@@ -988,6 +993,10 @@ void TdmMain::RestoreDatabases() {
     if (window) window->ShowMessageText(text);
   };
   const TProjectSettings project = ReadProjectSettings(qBackups, "ID1");
+  if (const String refusal = ProjectPathsProblem(project); !refusal.empty()) {
+    message(refusal);
+    return;
+  }
   const String root = BackupRootOf(project);
   if (!DirectoryExists(root)) {
     message("Не найден путь до резервных копий БД!");
@@ -1250,7 +1259,7 @@ void TdmMain::RestoreDatabases() {
       }
       FReport.Add(String());
     } catch (const Exception& e) {
-      protocol.Error(name.empty() ? file : name, e, FEnginePaths);
+      protocol.Error(name.empty() ? file : name, e, FEnginePaths, name.empty() ? String() : ServerPlaceText(project, name));
       // What the engine wrote for this run goes (only while it is that file).
       if (workOurs) {
         String removeError;
@@ -1396,6 +1405,10 @@ void TdmMain::ValidateDatabases(intptr_t tag) {
   const bool repair = tag >= 2;
   const TRunKind kind = repair ? rkRepair : rkValidation;
   const TProjectSettings project = ReadProjectSettings(qProjects);
+  if (const String refusal = ProjectPathsProblem(project); !refusal.empty()) {
+    message(refusal);
+    return;
+  }
   if (const String refusal = CheckRunProtocol(project); !refusal.empty()) {
     message(refusal);
     return;
@@ -1485,7 +1498,7 @@ void TdmMain::ValidateDatabases(intptr_t tag) {
       }
       if (summary || repair) FReport.Add(String());
     } catch (const Exception& e) {
-      protocol.Error(file, e, FEnginePaths);
+      protocol.Error(file, e, FEnginePaths, ServerPlaceText(project, file));
     }
     FReport.Flush();
   }

@@ -24,10 +24,11 @@ TPasswordChange ChangeLoginPassword(TdmMain* data, const String& oldPassword, co
              !problem.empty()) {
     result.Message = problem + ". Пароль не изменен.";
   } else if (!newPassword.empty() && newPassword.back() == ' ') {
-    // The datasets give a text back without the blanks it ends in: the login would then compare with the
-    // password less its last blanks, and the password as typed would never let the user in again.
-    result.Message = "Новый пароль оканчивается пробелом: база данных программы отбрасывает пробелы в конце "
-                     "текста, и с таким паролем войти было бы нельзя. Пароль не изменен.";
+    // The program's earlier versions read every text without the blanks it ends in: their login would
+    // compare with the password less its last blanks, and the password as typed would never let the user
+    // in there.
+    result.Message = "Новый пароль оканчивается пробелом: прежние версии программы читают текст без пробелов в "
+                     "конце, и войти в них с таким паролем было бы нельзя. Пароль не изменен.";
   } else {
     try {
       options->Edit();

@@ -862,10 +862,12 @@ int ClosedPort() {
 }
 
 TEST_F(NetworkFaults, AnUnreachableServerIsSaidInRussian) {
-  MakeNetwork("127.0.0.1/" + IntToStr(ClosedPort()), "x");
+  const String server = "127.0.0.1/" + IntToStr(ClosedPort());
+  MakeNetwork(server, "x");
+  const String place = "Произошла ошибка : Сервер БД «" + server + "», БД на сервере «" + DatabasesFolder + "/a.gdb» : ";
   CheckFiles({"a.gdb"});
   Module->BackupDatabases(1);
-  EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : Нет связи с сервером БД : "), 1) << ReportText();
+  EXPECT_EQ(CountLinesStartingWith(place + "Нет связи с сервером БД : "), 1) << ReportText();
   EXPECT_TRUE(ReportHasList("Резервирование завершено с ошибками! Не удалось резервировать:", {"a.gdb"}));
   EXPECT_EQ(ReportText().find("BackupService:"), String::npos) << ReportText();
   EXPECT_EQ(BackupRows(), 0);
@@ -873,7 +875,7 @@ TEST_F(NetworkFaults, AnUnreachableServerIsSaidInRussian) {
   Lines->Clear();
   CheckFiles({"a.gdb"});
   Module->ValidateDatabases(1);
-  EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : Нет связи с сервером БД : "), 1) << ReportText();
+  EXPECT_EQ(CountLinesStartingWith(place + "Нет связи с сервером БД : "), 1) << ReportText();
   EXPECT_TRUE(ReportHasList("Проверка завершена с ошибками! Не удалось проверить файлы:", {"a.gdb"})) << ReportText();
 }
 
@@ -886,8 +888,56 @@ TEST_F(NetworkFaults, AWrongServicePasswordIsNamedAsSuch) {
   MakeNetwork(server, "not-the-password");
   CheckFiles({"a.gdb"});
   Module->BackupDatabases(1);
-  EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : Неверное имя пользователя или пароль"), 1) << ReportText();
+  EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : Сервер БД «" + String(server) + "», БД на сервере «" + DatabasesFolder +
+                                   "/a.gdb» : Неверное имя пользователя или пароль"),
+            1)
+      << ReportText();
   EXPECT_TRUE(ReportHasList("Резервирование завершено с ошибками! Не удалось резервировать:", {"a.gdb"}));
+  EXPECT_EQ(BackupRows(), 0);
+}
+
+// A backup through the server that fails names the server and the path on it as typed, and says why in
+// Russian, the server's own words beside it: a file the server does not find, a path of another computer's
+// form (the private server runs on Linux: "D:\xbase" is no path of its own), and the server stopped (nobody
+// answers at its port). The saved report holds the same line.
+TEST_F(NetworkFaults, AFailedBackupThroughTheServerNamesTheServerAndThePathAndSaysWhyInRussian) {
+  if (!ThroughTheServer()) GTEST_SKIP() << "no loopback server in this environment";
+  const String stopped = "127.0.0.1/" + IntToStr(ClosedPort());
+  const struct {
+    const char* what;
+    String server;
+    String folder;
+    String reason;  // the Russian words, then the server's own
+    const char* servers;
+  } cases[] = {
+      {"a file the server does not find", Server, DatabasesFolder + "/нет такой", "Файл не найден: нет такого файла или такой папки.",
+       "No such file or directory"},
+      {"a path of a Windows server", Server, "D:\\xbase", "БД недоступна: сервер БД не может открыть БД по этому пути",
+       "unavailable database"},
+      {"the server stopped", stopped, DatabasesFolder, "Нет связи с сервером БД : ", "Unable to complete network request"},
+  };
+  const String saved = Root.File("report.txt");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetProject([&](TDataSet* q) {
+      q->FieldByName("SERVERNAME")->SetAsString(c.server);
+      q->FieldByName("RMFOLDER")->SetText(c.folder);
+    });
+    Lines->Clear();
+    CheckFiles({"a.gdb"});
+    Module->BackupDatabases(1);
+    const String path = c.folder + (c.folder.find('\\') != String::npos ? "\\" : "/") + "a.gdb";
+    const String head = "Произошла ошибка : Сервер БД «" + c.server + "», БД на сервере «" + path + "» : " + c.reason;
+    std::vector<String> errors;
+    for (const String& line : ReportLines())
+      if (line.rfind("Произошла ошибка : ", 0) == 0) errors.push_back(line);
+    ASSERT_EQ(errors.size(), 1u) << ReportText();
+    EXPECT_EQ(errors[0].rfind(head, 0), 0u) << errors[0];
+    EXPECT_NE(ReportText().find(c.servers), String::npos) << ReportText();
+    EXPECT_TRUE(ReportHasList("Резервирование завершено с ошибками! Не удалось резервировать:", {"a.gdb"})) << ReportText();
+    SaveReportToFile(Lines, saved);
+    EXPECT_NE(FileBytes(saved).find(head), std::string::npos) << FileBytes(saved);
+  }
   EXPECT_EQ(BackupRows(), 0);
 }
 

@@ -24,6 +24,7 @@
 #include "app/login.h"
 #include "app/mainForm.h"
 #include "app/password.h"
+#include "forms/Clipbrd.h"
 #include "forms/Dialogs.h"
 #include "forms/ExtCtrls.h"
 #include "forms/Graphics.h"
@@ -1145,8 +1146,8 @@ TEST_F(Program, TheProjectPageEditsAProjectThroughItsEditors) {
 }
 
 // Two folders side by side whose names differ only by a blank at the end ("X " and "X"), each with a
-// database. The datasets give a text back without the blanks it ends in, so a path typed with one would
-// be stored and every run would work with the other folder's database. Typed in the database folder and
+// database. The program's earlier versions read a text without the blanks it ends in, so a path stored
+// with one would make their runs work with the other folder's database. Typed in the database folder and
 // in the path on the server, such a path is refused in Russian as the editor hands it over, and nothing
 // is stored; typed without the blank, it is stored as typed and the backup takes the database of that
 // folder.
@@ -1210,9 +1211,9 @@ TEST_F(Program, APathEndingInABlankIsRefusedBeforeItIsStoredAndTheTwinFolderIsNe
                         }});
   EXPECT_EQ(code, 0);
   EXPECT_EQ(LeftSteps, 0);
-  const String why = "оканчивается пробелом: база данных программы отбрасывает пробелы в конце текста, и программа "
-                     "работала бы с другой папкой (без пробела в имени). Уберите пробел в конце пути; папку, имя "
-                     "которой оканчивается пробелом, переименуйте.\r\nИзменения проекта не сохранены.";
+  const String why = "оканчивается пробелом: прежние версии программы читают текст без пробелов в конце и работали бы "
+                     "с другой папкой (без пробела в имени). Уберите пробел в конце пути; папку, имя которой "
+                     "оканчивается пробелом, переименуйте.\r\nИзменения проекта не сохранены.";
   EXPECT_EQ(refusals, (std::vector<String>{"Поле «Директория с БД» " + why, "Поле «Путь до БД на сервере» " + why}));
   EXPECT_EQ(VarToStr(OwnValue("SELECT RSFOLDER FROM PROJECTS")), twin);
   EXPECT_EQ(VarToStr(OwnValue("SELECT RMFOLDER FROM PROJECTS")), twin);
@@ -1221,6 +1222,107 @@ TEST_F(Program, APathEndingInABlankIsRefusedBeforeItIsStoredAndTheTwinFolderIsNe
   for (const auto& e : std::filesystem::recursive_directory_iterator(BackupsFolder))
     if (e.is_regular_file()) backedUp.push_back(e.path().filename().string());
   EXPECT_EQ(backedUp, std::vector<std::string>{"a.gdb.gbk"});
+}
+
+// A folder ending in a blank typed, and "Сохранить изменения" clicked at once: the editor hands the text
+// over as the click takes the focus, and the refusal is said once (the click does not hand it over again).
+TEST_F(Program, OneClickOfSaveWithAFolderEndingInABlankSaysTheRefusalOnce) {
+  AddSampleProject();
+  const String blank = DatabasesFolder + "/X ";
+  std::vector<String> boxes;
+  auto answerAnyBox = [&] {
+    if (MessageText() == "(no message box)") return;
+    boxes.push_back(MessageText());
+    headless::ClickButton(Active(), "OK");
+  };
+  const int code = Run({[] { Login(""); },
+                        [&] {
+                          ASSERT_EQ(fmMain->VisiblePage(), mpProjects);
+                          fmMain->edDBRSFolder->SetFocus();
+                          headless::KeyDown(VK_CONTROL);
+                          headless::KeyPress('A');
+                          headless::KeyUp(VK_CONTROL);
+                          headless::TypeText(blank.c_str());
+                          headless::RunUntilIdle();
+                          headless::ClickWindow(fmMain->cxButton1->Handle());
+                        },
+                        answerAnyBox, answerAnyBox, answerAnyBox,
+                        [&] {
+                          EXPECT_EQ(VarToStr(OwnValue("SELECT RSFOLDER FROM PROJECTS")), DatabasesFolder);
+                          // Mended, the next click saves it.
+                          fmMain->edDBRSFolder->SetFocus();
+                          headless::KeyPress(VK_END);
+                          headless::KeyPress(VK_BACK);
+                          headless::RunUntilIdle();
+                          headless::ClickWindow(fmMain->cxButton1->Handle());
+                        },
+                        answerAnyBox,
+                        [&] {
+                          EXPECT_EQ(fmMain->Module()->qProjects->State(), dsBrowse);
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LeftSteps, 0);
+  ASSERT_EQ(boxes.size(), 1u) << (boxes.size() > 1 ? boxes[1] : String());
+  EXPECT_EQ(boxes[0].rfind("Поле «Директория с БД» оканчивается пробелом: ", 0), 0u) << boxes[0];
+  EXPECT_EQ(VarToStr(OwnValue("SELECT RSFOLDER FROM PROJECTS")), DatabasesFolder + "/X");
+}
+
+// A paste longer than its field can hold goes into the editor whole, and the field's refusal names the
+// whole length: the connection options' memo and the name's editor used to keep what fit of the paste (the
+// field's size in bytes) and drop the rest without a word.
+TEST_F(Program, APasteLongerThanItsFieldIsRefusedWithItsWholeLengthNeverCut) {
+  AddSampleProject();
+  const String options = "user_name=" + String(100000, 'x');
+  const String name(2000, 'N');
+  std::vector<String> boxes;
+  auto answerAnyBox = [&] {
+    if (MessageText() == "(no message box)") return;
+    boxes.push_back(MessageText());
+    headless::ClickButton(Active(), "OK");
+  };
+  // The text on the clipboard pasted over the editor's whole text, then "Сохранить изменения".
+  auto pasteAndSave = [](TWinControl* editor, const String& text) {
+    Clipboard()->SetAsText(text);
+    editor->SetFocus();
+    headless::KeyDown(VK_CONTROL);
+    headless::KeyPress('A');
+    headless::KeyPress('V');
+    headless::KeyUp(VK_CONTROL);
+    headless::RunUntilIdle();
+    headless::ClickWindow(fmMain->cxButton1->Handle());
+  };
+  const int code = Run({[] { Login(""); },
+                        [&] {
+                          ASSERT_EQ(fmMain->VisiblePage(), mpProjects);
+                          pasteAndSave(fmMain->cxDBMemo, options);
+                        },
+                        answerAnyBox, answerAnyBox,
+                        [&] {
+                          EXPECT_EQ(Utf8Length(fmMain->cxDBMemo->Text()), Utf8Length(options));
+                          pasteAndSave(fmMain->cxDBMemo, "user_name=SYSDBA");
+                        },
+                        answerAnyBox,
+                        [&] { pasteAndSave(fmMain->edDBName, name); },
+                        answerAnyBox, answerAnyBox,
+                        [&] {
+                          EXPECT_EQ(fmMain->edDBName->Text(), name);
+                          pasteAndSave(fmMain->edDBName, "Склад");
+                        },
+                        answerAnyBox,
+                        [&] {
+                          EXPECT_EQ(fmMain->Module()->qProjects->State(), dsBrowse);
+                          Clipboard()->Clear();  // the clipboard's text goes with the case
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LeftSteps, 0);
+  EXPECT_EQ(boxes, (std::vector<String>{"Поле «Дополнительные настройки» длиннее 512 символов (в нем " +
+                                            IntToStr(Utf8Length(options)) + ").\r\nИзменения проекта не сохранены.",
+                                        "Поле «Наименование проекта» длиннее 255 символов (в нем 2000).\r\nИзменения проекта "
+                                        "не сохранены."}));
+  EXPECT_EQ(VarToStr(OwnValue("SELECT OPTIONSDB FROM PROJECTS")), "user_name=SYSDBA");
+  EXPECT_EQ(VarToStr(OwnValue("SELECT NAME FROM PROJECTS")), "Склад");
 }
 
 // An edit of the project the close cannot save, at the session's end: no one is there to answer a message

@@ -286,9 +286,9 @@ TEST_F(Projects, ATextLongerThanItsFieldIsRefusedWithItsOwnLengthAndNeverCut) {
   Module->qProjects->Cancel();
 }
 
-// Connection options whose last line ends in a blank are refused (the datasets would give the value of that
-// line back without it: a password ending in a blank would never reach the server); a blank line of blanks at
-// the end, which says nothing, and blanks before a line break are taken as typed.
+// Connection options whose last line ends in a blank are refused (the program's earlier versions read the
+// value of that line without it: a password ending in a blank would never reach the server from them); a
+// line of blanks at the end, which says nothing, and blanks before a line break are taken as typed.
 TEST_F(Projects, ConnectionOptionsWhoseLastValueEndsInABlankAreRefusedAndTheRestTakenAsTyped) {
   OpenModule();
   AddLocalProject("Склад", DatabasesFolder);
@@ -314,16 +314,14 @@ TEST_F(Projects, ConnectionOptionsWhoseLastValueEndsInABlankAreRefusedAndTheRest
     }
     if (Module->qProjects->State() != dsBrowse) Module->qProjects->Cancel();
     if (c.refused) {
-      EXPECT_EQ(message, "Поле «Дополнительные настройки» оканчивается пробелом: база данных программы отбрасывает "
-                         "пробелы в конце текста, и значение последней строки сохранилось бы без него. Уберите пробел в "
-                         "конце или перейдите после него на новую строку.\r\nИзменения проекта не сохранены.");
+      EXPECT_EQ(message, "Поле «Дополнительные настройки» оканчивается пробелом: прежние версии программы читают текст "
+                         "без пробелов в конце, и значение последней строки дошло бы до сервера без него. Уберите пробел "
+                         "в конце или перейдите после него на новую строку.\r\nИзменения проекта не сохранены.");
       EXPECT_EQ(VarToStr(OwnValue("SELECT OPTIONSDB FROM PROJECTS")), VarToStr(before));
     } else {
       EXPECT_EQ(message, "");
-      // Read back as the runs read it: every line's value as typed.
-      String readBack = c.text;
-      while (!readBack.empty() && readBack.back() == ' ') readBack.pop_back();
-      EXPECT_EQ(Module->qProjects->FieldByName("OPTIONSDB")->AsString(), readBack);
+      // Read back as the runs read it: as typed, every line's value and the blanks at the end.
+      EXPECT_EQ(Module->qProjects->FieldByName("OPTIONSDB")->AsString(), c.text);
     }
   }
 }
@@ -690,15 +688,15 @@ TEST_F(Password, TheOldPasswordMustMatchAndTheNewOneItsConfirmation) {
   EXPECT_FALSE(LoginPasswordMatches(Module->qOptions, "Пароль1"));
 }
 
-// A new password ending in a blank is refused: the datasets give the stored password back without it, and
-// the login, comparing with that, would never take the password as typed. A blank inside or in front is
+// A new password ending in a blank is refused: the program's earlier versions read the stored password
+// without it, and their login, comparing with that, would never take the password as typed. A blank inside or in front is
 // kept as typed.
 TEST_F(Password, ANewPasswordEndingInABlankIsRefusedAndOneWithBlanksElsewhereLetsItsOwnTextIn) {
   OpenModule();
   const TPasswordChange refused = ChangeLoginPassword(Module, "", "ключ ", "ключ ");
   EXPECT_FALSE(refused.Changed);
-  EXPECT_EQ(refused.Message, "Новый пароль оканчивается пробелом: база данных программы отбрасывает пробелы в конце "
-                             "текста, и с таким паролем войти было бы нельзя. Пароль не изменен.");
+  EXPECT_EQ(refused.Message, "Новый пароль оканчивается пробелом: прежние версии программы читают текст без пробелов в "
+                             "конце, и войти в них с таким паролем было бы нельзя. Пароль не изменен.");
   EXPECT_TRUE(VarIsNull(OwnValue("SELECT PASS FROM OPTIONS")));
   EXPECT_TRUE(LoginPasswordMatches(Module->qOptions, ""));
   const TPasswordChange changed = ChangeLoginPassword(Module, "", " к лю ч", " к лю ч");

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "AppSupport.h"
+#include "app/login.h"
 #include "rtl/Files.h"
 
 namespace apptest {
@@ -536,6 +537,82 @@ TEST_F(Runs, TheRefusalsBeforeARestoreStarts) {
   Module->RestoreDatabases();
   EXPECT_EQ(Window.Messages, std::vector<String>{"Не найден путь до резервных копий БД!"});
   EXPECT_EQ(Lines->Count(), 0);
+}
+
+// A project row stored by another program (or an earlier version) with a folder or a path on the server that
+// ends in a blank, next to the twin folder without it that holds the databases and the backups: the program
+// reads the row as stored, and every run of the project is refused in Russian, naming the field, before
+// anything is touched; nothing of the twin's is backed up, validated or replaced.
+TEST_F(Runs, ARowStoredWithAPathEndingInABlankIsReadAsStoredAndItsRunsAreRefused) {
+  CheckFiles({"a.gdb"});
+  Module->BackupDatabases(1);
+  ASSERT_EQ(BackupRows(), 1);
+  const String database = DatabasesFolder + "/a.gdb";
+  const std::string before = FileBytes(database);
+  const struct {
+    const char* column;
+    const char* label;
+    String stored;
+    bool remote;
+  } cases[] = {
+      {"RSFOLDER", "Директория с БД", DatabasesFolder + " ", false},
+      {"BKFOLDER", "Директория для архивных копий", BackupsFolder + " ", false},
+      {"RMFOLDER", "Путь до БД на сервере", DatabasesFolder + " ", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.column);
+    ExecOwn("UPDATE PROJECTS SET RSFOLDER = '" + DatabasesFolder + "', BKFOLDER = '" + BackupsFolder + "', RMFOLDER = NULL, "
+            "ISREMOTE = 'F', PROTOCOL = NULL, SERVERNAME = NULL");
+    ExecOwn("UPDATE PROJECTS SET " + String(c.column) + " = '" + c.stored + "'" +
+            (c.remote ? ", ISREMOTE = 'T', PROTOCOL = 3, SERVERNAME = '127.0.0.1/1'" : ""));
+    Module->Free();
+    Module = nullptr;
+    OpenModule(false);
+    Window.Page = mpBackup;
+    Module->qProjects->First();
+    EXPECT_EQ(Module->qProjects->FieldByName(c.column)->AsString(), c.stored);
+    const String refusal = "Поле «" + String(c.label) + "» проекта «Склад» оканчивается пробелом: «" + c.stored +
+                           "». Такой путь программа не использует: прежние версии программы читают текст без пробелов в "
+                           "конце и работали бы с другой папкой (без пробела в имени). Уберите пробел в конце пути на "
+                           "странице «Проекты»; папку, имя которой оканчивается пробелом, переименуйте. Ничего не сделано.";
+    Lines->Clear();
+    Window.Messages.clear();
+    Module->FillFileList(DatabasesFolder, "*.gdb");
+    Module->BackupDatabases(0);
+    Module->ValidateDatabases(0);
+    ShowRestorePage();
+    Module->FillFileList(BackupFolder(), "*.gbk");
+    CheckFiles({"a.gdb.gbk"});
+    Module->RestoreDatabases();
+    EXPECT_EQ(Window.Messages, (std::vector<String>{refusal, refusal, refusal}));
+    EXPECT_EQ(Lines->Count(), 0) << ReportText();
+    EXPECT_EQ(BackupRows(), 1);
+    EXPECT_EQ(FileBytes(database), before);
+    EXPECT_FALSE(PathExists(database + "~"));
+    std::vector<std::string> folders;
+    for (const auto& e : std::filesystem::directory_iterator(BackupsFolder)) folders.push_back(e.path().filename().string());
+    EXPECT_EQ(folders, std::vector<std::string>{kStamp});
+  }
+}
+
+// Every text of the program's own database reads as stored, the blanks it ends in kept: the project's name
+// and connection options, the masks and the login password.
+TEST_F(Runs, EveryTextOfTheProgramsOwnDatabaseReadsAsStored) {
+  ExecOwn("UPDATE PROJECTS SET NAME = 'Склад ', OPTIONSDB = 'user_name=SYSDBA ', SERVERNAME = 'localhost  '");
+  ExecOwn("UPDATE OPTIONS SET EXTENSION = '*.gdb ', PASS = 'ключ '");
+  Module->Free();
+  Module = nullptr;
+  OpenModule(false);
+  Module->qProjects->First();
+  EXPECT_EQ(Module->qProjects->FieldByName("NAME")->AsString(), "Склад ");
+  EXPECT_EQ(Module->qProjects->FieldByName("OPTIONSDB")->AsString(), "user_name=SYSDBA ");
+  EXPECT_EQ(Module->qProjects->FieldByName("SERVERNAME")->AsString(), "localhost  ");
+  EXPECT_EQ(Module->qOptions->FieldByName("EXTENSION")->AsString(), "*.gdb ");
+  EXPECT_TRUE(LoginPasswordMatches(Module->qOptions, "ключ "));
+  EXPECT_FALSE(LoginPasswordMatches(Module->qOptions, "ключ"));
+  // A host name holds no blank: the runs reach the server without those typed around it.
+  EXPECT_EQ(ReadProjectSettings(Module->qProjects).ServerName, "localhost");
+  EXPECT_EQ(ReadProjectSettings(Module->qProjects).Name, "Склад ");
 }
 
 // A backup whose folder another install deleted, or whose file system is not mounted now: a restore

@@ -1153,8 +1153,8 @@ TEST_F(ProgramProcess, KilledMidBackupAndMidRestoreThroughFoldersOutsideUtf8ItLe
 constexpr int kDatabaseFolderX = 508, kDatabaseFolderY = 124, kSaveProjectX = 552, kSaveProjectFromBottom = 28;
 
 // Two folders side by side whose names differ only by a blank at the end ("X " and "X"), each with a
-// database. The program's database gives a text back without the blanks it ends in: a folder stored with
-// one would make every run work with its twin. Typed with the blank, the folder is refused with a message
+// database. The program's earlier versions read a text without the blanks it ends in: a folder stored with
+// one would make their runs work with its twin. Typed with the blank, the folder is refused with a message
 // as Return hands it over; typed without, it is saved as typed, and the backup takes that folder's database
 // and nothing of its twin's.
 TEST_F(ProgramProcess, AFolderTypedWithABlankAtItsEndIsRefusedAndTheBackupNeverTakesItsTwin) {
@@ -1209,6 +1209,105 @@ TEST_F(ProgramProcess, AFolderTypedWithABlankAtItsEndIsRefusedAndTheBackupNeverT
   const auto folders = BackupFiles(backups);
   ASSERT_EQ(folders.size(), 1u) << FilesUnder(backups);
   EXPECT_EQ(folders.begin()->second, std::vector<std::string>{"a.gdb.gbk"}) << FilesUnder(backups);
+}
+
+// Runs a script through isql-fb on the embedded engine, as another tool writes a database; "" when it
+// went through, else what the tool said.
+std::string WrittenByIsql(const std::string& database, const std::string& sql, const std::string& scratchFolder) {
+  const std::string script = scratchFolder + "/isql-script.sql", said = scratchFolder + "/isql-output.txt";
+  std::ofstream(script) << sql;
+  const std::string command = "isql-fb -q -bail -ch UTF8 -user SYSDBA -i '" + script + "' '" + database + "' > '" + said + "' 2>&1";
+  const int status = std::system(command.c_str());
+  return status == 0 ? std::string() : "isql-fb ended with " + std::to_string(status) + ": " + FileBytes(said);
+}
+
+// Every file under a folder by its path there, with a digest of its bytes.
+std::map<std::string, size_t> FolderDigest(const std::string& folder) {
+  std::map<std::string, size_t> files;
+  std::error_code ec;
+  for (std::filesystem::recursive_directory_iterator d(folder, ec), end; !ec && d != end; d.increment(ec))
+    files[d->path().lexically_relative(folder).string()] =
+        d->is_regular_file() ? std::hash<std::string>{}(FileBytes(d->path().string())) : 0;
+  return files;
+}
+
+// A project row stored by another tool (isql-fb) whose database folder, backup folder and path on the server
+// end in a blank, beside the twin folders without it, which hold a database and a backup of their own (the
+// folders of the row hold theirs too). The program reads the row as stored: a backup and a restore of the
+// project are refused, each with a message, and no file of either pair of folders changes. Through the
+// private server when there is one (a network project), else on the embedded engine.
+TEST_F(ProgramProcess, ARowStoredWithPathsEndingInABlankNeverRunsOnTheTwinFolders) {
+  const std::string twins = Root.File("twins");
+  const std::string databases = twins + "/sp", backups = twins + "/arc";
+  const std::string stamp = "11-12-2026-06-00-00";
+  for (const std::string& f : {databases, databases + " ", backups + "/" + stamp, backups + " /" + stamp})
+    ASSERT_TRUE(ForceDirectories(f)) << f;
+  MakeSampleDatabase(databases + "/real.fdb", 30);
+  MakeSampleDatabase(databases + " /real.fdb", 20);
+  {
+    auto* backup = New<TpZAZBackupService>(nullptr);
+    ScopeExit freeBackup([&] { backup->Free(); });
+    backup->SetLoginPrompt(false);
+    backup->Params()->Add("user_name=SYSDBA");
+    backup->SetDatabaseName(databases + "/real.fdb");
+    backup->BackupFile()->Add(backups + "/" + stamp + "/real.fdb.gbk");
+    backup->SetActive(true);
+    ASSERT_NO_THROW(backup->ServiceStart());
+    backup->SetActive(false);
+  }
+  ASSERT_TRUE(CopyFile(backups + "/" + stamp + "/real.fdb.gbk", backups + " /" + stamp + "/real.fdb.gbk", true));
+  const char* server = std::getenv("VORN_FB_SERVER");
+  const char* password = std::getenv("VORN_FB_SERVER_PASSWORD");
+  const bool remote = server && *server;
+  const std::string options = remote ? "'user_name=SYSDBA' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'password=" +
+                                           std::string(password ? password : "") + "'"
+                                     : "'user_name=SYSDBA'";
+  const std::string own = ProgramFolder + "/db.gdb";
+  ASSERT_EQ(WrittenByIsql(own,
+                          "UPDATE OPTIONS SET EXTENSION = '*.fdb';\n"
+                          "INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, RMFOLDER, ISREMOTE, PROTOCOL, SERVERNAME, "
+                          "OPTIONSDB) VALUES (GEN_ID(PROJECTS_ID, 1), 'Twin', '" + databases + " ', '" + backups + " ', '" +
+                              databases + " ', '" + (remote ? "T" : "F") + "', 3, '" + (remote ? server : "") + "', " +
+                              options + ");\n"
+                          "INSERT INTO BACKUPS (ID, BKDATE, IDPROJECT) VALUES (GEN_ID(BACKUPS_ID, 1), "
+                          "'2026-12-11 06:00:00', GEN_ID(PROJECTS_ID, 0));\n"
+                          "COMMIT;\n",
+                          Root.Path()),
+            "");
+  const auto before = FolderDigest(twins);
+  ASSERT_EQ(before.size(), 10u);  // sp, "sp ", arc, "arc ", the two dated folders and their four files
+  // A window other than the main one with the keyboard: a message of the program.
+  auto box = [&] {
+    const unsigned long focused = desktop_->Focused();
+    if (focused == 0 || focused == MainWindow()) return 0ul;
+    for (const desktop::TopWindow& w : Windows())
+      if (w.Id == focused) return focused;
+    return 0ul;
+  };
+  // A message, or a run that went on and wrote (a backup folder, a side copy): whichever comes first.
+  auto refused = [&](const char* what, const std::string& picture) {
+    const bool came = WaitUntil(what, [&] { return box() != 0 || FolderDigest(twins) != before; }, 120);
+    x11peer::SavePng(ArtifactPath(picture), peer_->Grab(0, 0, 1280, 800), 1280, 800);
+    if (!came) return false;
+    EXPECT_NE(box(), 0ul) << "the run went on; the screen is in " << picture << FilesUnder(twins);
+    if (box() == 0) return false;
+    Tap(XkReturn);
+    const unsigned long main = MainWindow();
+    return WaitUntil("the message answered", [&] { return box() == 0 && desktop_->Focused() == main; }, 30);
+  };
+  ASSERT_TRUE(StartAndLogIn()) << FileBytes(Log);
+  ASSERT_TRUE(ShowPage(XkF5, kBackupAllX, kBackupAllFromBottom, "x11-process-stored-blank-backup-page.png"));
+  ClickAt(kBackupAllX, kBackupAllFromBottom);
+  ASSERT_TRUE(refused("the backup refused", "x11-process-stored-blank-backup-refused.png")) << FileBytes(Log);
+  ASSERT_TRUE(ShowPage(XkF6, kRestoreX, kRestoreFromBottom, "x11-process-stored-blank-restore-page.png"));
+  ClickAtTop(kFirstBackupFileCheckX, kFirstBackupFileCheckY);
+  ClickAt(kRestoreX, kRestoreFromBottom);
+  ASSERT_TRUE(refused("the restore refused", "x11-process-stored-blank-restore-refused.png")) << FileBytes(Log);
+  ASSERT_EQ(kill(pid_, SIGTERM), 0);
+  EXPECT_EQ(WaitForExit(), 0) << FileBytes(Log);
+  EXPECT_EQ(FolderDigest(twins), before) << FilesUnder(twins);
+  EXPECT_EQ(DatabaseValue(own, "SELECT COUNT(*) FROM BACKUPS", 1).AsInteger(), 1);
+  EXPECT_EQ(VarToStr(DatabaseValue(own, "SELECT RSFOLDER FROM PROJECTS", 1)), databases + " ");
 }
 
 TEST_F(ProgramProcess, SigtermDuringABackupOfSeveralFilesEndsTheRunBetweenFilesAndRecordsWhatWasBackedUp) {
