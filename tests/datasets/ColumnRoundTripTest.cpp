@@ -840,6 +840,52 @@ void ColumnAsRead::Compare(const AsReadColumn* cols, size_t count, size_t rowCou
   Reader->TR->Commit();
 }
 
+// A key whose field holds less than its column: the generated update finds its row by the OLD_ value as it
+// was read, or it would change nothing and report success. One table per key kind, one row edited in
+// another column, read back on the second connection.
+TEST_F(ColumnAsRead, AKeyTheFieldCannotHoldStillFindsItsRow) {
+  const std::pair<const char*, const char*> keys[] = {
+      {"NUMERIC(18,18)", "0.999999999999999999"}, {"NUMERIC(18,6)", "123456789012.345678"},
+      {"BIGINT", "9007199254740993"},              {"TIME", "'23:59:59.9999'"},
+      {"TIMESTAMP", "'2024-02-29 23:59:59.9999'"},
+  };
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    const String table = "KEYED" + std::to_string(i);
+    SCOPED_TRACE(keys[i].first);
+    if (!Writer->TR->InTransaction()) Writer->TR->StartTransaction();
+    Writer->Exec("CREATE TABLE " + table + " (K " + keys[i].first + " NOT NULL PRIMARY KEY, OTHER INTEGER)");
+    Writer->TR->Commit();
+    Writer->TR->StartTransaction();
+    Writer->Exec("INSERT INTO " + table + " VALUES (" + keys[i].second + ", 0)");
+    Writer->TR->Commit();
+    Writer->TR->StartTransaction();
+    {
+      FreeingPtr<TpZAZDataSet> ds(Writer->DataSet("SELECT * FROM " + table, false));
+      TAutoUpdateOptions* a = ds->AutoUpdateOptions();
+      a->SetUpdateTableName(table);
+      a->SetKeyFields("K");
+      a->SetAutoReWriteSqls(true);
+      a->SetCanChangeSQLs(true);
+      ds->Open();
+      ds->Edit();
+      ds->FieldByName("OTHER")->SetAsInteger(1);
+      ds->Post();
+      ds->Close();
+      Writer->TR->Commit();
+    }
+    if (Reader->TR->InTransaction()) Reader->TR->Commit();
+    Reader->TR->StartTransaction();
+    FreeingPtr<TFIBQuery> q(New<TFIBQuery>(nullptr));
+    q->SetDatabase(Reader->DB);
+    q->SetTransaction(Reader->TR);
+    q->SQL()->SetText("SELECT COUNT(*) FROM " + table + " WHERE OTHER = 1 AND K = " + keys[i].second);
+    q->ExecQuery();
+    EXPECT_EQ(q->Fields(0)->GetAsInteger(), 1) << "the row keyed " << keys[i].second << " was not updated";
+    q->CloseCursor();
+    Reader->TR->Commit();
+  }
+}
+
 std::vector<RunParam> AllRuns() {
   std::vector<RunParam> runs;
   for (bool bcd : {false, true})
