@@ -531,6 +531,7 @@ void TFIBCustomDataSet::ReadRowFromStatement(TFIBXSQLDA* row, uint8_t* buffer, b
     const bool isNull = (x->sqltype & 1) && x->sqlind && *x->sqlind == -1;
     if (d->SQLType == SQL_BLOB) DropChangedBlobSlot(buffer, i, x->sqldata, isNull);
     buffer[NullFlagsOffset + i] = isNull ? 1 : 0;
+    if (d->SubMsOffset >= 0) buffer[d->SubMsOffset] = 0;
     if (isNull) {
       if (d->IsLongString) Store<int32_t>(target, 0);
       else std::memset(target, 0, static_cast<size_t>(d->DataSize));
@@ -565,15 +566,20 @@ void TFIBCustomDataSet::ReadRowFromStatement(TFIBXSQLDA* row, uint8_t* buffer, b
         break;
       }
       case SQL_TIMESTAMP: {
-        Store<double>(target, TServerTimeStamp::ToMSecs(Load<fbapi::ISC_TIMESTAMP>(data)));
+        const auto ts = Load<fbapi::ISC_TIMESTAMP>(data);
+        Store<double>(target, TServerTimeStamp::ToMSecs(ts));
+        buffer[d->SubMsOffset] = static_cast<uint8_t>(ts.timestamp_time % server_datetime::TicksPerMSec);
         break;
       }
       case SQL_TYPE_DATE:
         Store<int32_t>(target, TServerDate::ToTimeStampDate(Load<ISC_DATE>(data)));
         break;
-      case SQL_TYPE_TIME:
-        Store<int32_t>(target, TServerTime::ToMSecs(Load<ISC_TIME>(data)));
+      case SQL_TYPE_TIME: {
+        const auto t = Load<ISC_TIME>(data);
+        Store<int32_t>(target, TServerTime::ToMSecs(t));
+        buffer[d->SubMsOffset] = static_cast<uint8_t>(t % server_datetime::TicksPerMSec);
         break;
+      }
       default:
         std::memcpy(target, data, static_cast<size_t>(std::min<int32_t>(d->DataSize, x->sqllen)));
         break;
@@ -1028,6 +1034,15 @@ void TFIBCustomDataSet::SetFieldData(TField* field, const void* buffer) {
     else guid = StringToGUID(text);
   }
   const uint8_t wasNull = rec[NullFlagsOffset + column];
+  // The tenth of a millisecond read with a TIME or TIMESTAMP stays only as long as the value does.
+  uint8_t before[8] = {};
+  if (d->SubMsOffset >= 0) std::memcpy(before, v, std::min<size_t>(sizeof before, static_cast<size_t>(d->DataSize)));
+  ScopeExit keepSubMs([&] {
+    if (d->SubMsOffset >= 0 &&
+        (rec[NullFlagsOffset + column] != wasNull ||
+         std::memcmp(before, v, std::min<size_t>(sizeof before, static_cast<size_t>(d->DataSize))) != 0))
+      rec[d->SubMsOffset] = 0;
+  });
   rec[NullFlagsOffset + column] = buffer ? 0 : 1;
   if (guidBytes && buffer) {
     std::memcpy(v, &guid, sizeof guid);
@@ -1428,12 +1443,14 @@ void TFIBCustomDataSet::InternalInitRecord(TRecordBuffer buffer) {
 void TFIBCustomDataSet::InternalEdit() {
   std::memcpy(FOldBuffer.data(), ActiveBuffer(), FOldBuffer.size());
   FHasOldBuffer = true;
+  FOldBufferIsRow = true;
   SaveOriginalValues();
 }
 
 void TFIBCustomDataSet::InternalInsert() {
   InternalInitRecord(reinterpret_cast<TRecordBuffer>(FOldBuffer.data()));
   FHasOldBuffer = true;
+  FOldBufferIsRow = false;
 }
 
 void TFIBCustomDataSet::DoOnNewRecord() {
@@ -1458,10 +1475,111 @@ void TFIBCustomDataSet::ExecModify(TFIBQuery* query) {
   }
   AssignBlobParams(query);
   AssignArrayParams(query);
+  AssignExactParams(query);
   query->ExecQuery();
   if (query->Open()) {
     query->FetchNext();
     query->CloseCursor();
+  }
+}
+
+bool TFIBCustomDataSet::ColumnUnchanged(int32_t column, const uint8_t* rec, const uint8_t* old) const {
+  const TFIBFieldDescr* d = FDescrs.Items(column);
+  if (rec[NullFlagsOffset + column] != old[NullFlagsOffset + column]) return false;
+  if (rec[NullFlagsOffset + column]) return true;
+  const uint8_t* a = rec + d->Offset;
+  const uint8_t* b = old + d->Offset;
+  if (d->IsLongString) {
+    const int32_t length = Load<int32_t>(a);
+    return length == Load<int32_t>(b) && length >= 0 && length <= d->DataSize &&
+           std::memcmp(a + 4, b + 4, static_cast<size_t>(length)) == 0;
+  }
+  return std::memcmp(a, b, static_cast<size_t>(d->DataSize)) == 0;
+}
+
+bool TFIBCustomDataSet::ServerFormOfColumn(int32_t column, const uint8_t* rec, int32_t& type, int16_t& scale,
+                                           uint8_t (&bytes)[8], int32_t& length) const {
+  if (!rec || column < 0 || column >= FDescrs.Count() || rec[NullFlagsOffset + column]) return false;
+  const TFIBFieldDescr* d = FDescrs.Items(column);
+  const uint8_t* v = rec + d->Offset;
+  type = d->SQLType;
+  scale = 0;
+  switch (d->SQLType) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+      scale = d->Scale;
+      [[fallthrough]];
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+      length = d->DataSize;
+      std::memcpy(bytes, v, static_cast<size_t>(length));
+      return true;
+    case SQL_TIMESTAMP: {
+      fbapi::ISC_TIMESTAMP ts = TServerTimeStamp::FromTimeStamp(MSecsToTimeStamp(Load<double>(v)));
+      ts.timestamp_time += rec[d->SubMsOffset] % server_datetime::TicksPerMSec;
+      length = sizeof ts;
+      std::memcpy(bytes, &ts, sizeof ts);
+      return true;
+    }
+    case SQL_TYPE_TIME: {
+      const ISC_TIME t = TServerTime::FromMSecs(Load<int32_t>(v)) + rec[d->SubMsOffset] % server_datetime::TicksPerMSec;
+      length = sizeof t;
+      std::memcpy(bytes, &t, sizeof t);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool TFIBCustomDataSet::ServerFormOfField(TField* field, int32_t& type, int16_t& scale, uint8_t (&bytes)[8],
+                                          int32_t& length) {
+  auto* ds = dynamic_cast<TFIBCustomDataSet*>(field ? field->DataSet() : nullptr);
+  if (!ds || !ds->Active() || field->FieldKind() != fkData) return false;
+  const TDataSetState st = ds->State();
+  if (st != dsBrowse && st != dsEdit && st != dsInsert) return false;
+  return ds->ServerFormOfColumn(ds->ColumnOf(field), reinterpret_cast<const uint8_t*>(ds->ActiveBuffer()), type,
+                                scale, bytes, length);
+}
+
+void TFIBCustomDataSet::SetParamFromColumn(TFIBXSQLVAR* param, int32_t column, const uint8_t* rec) {
+  int32_t type = 0, length = 0;
+  int16_t scale = 0;
+  uint8_t bytes[8] = {};
+  if (ServerFormOfColumn(column, rec, type, scale, bytes, length)) param->SetAsColumnValue(type, scale, length, bytes);
+  else param->SetAsVariant(column >= 0 && rec ? ColumnValue(column, rec) : Variant::Null());
+}
+
+void TFIBCustomDataSet::AssignExactParams(TFIBQuery* query) {
+  const auto* rec = reinterpret_cast<const uint8_t*>(ActiveBuffer());
+  if (!rec || !FHasOldBuffer || !FOldBufferIsRow) return;
+  const uint8_t* old = FOldBuffer.data();
+  // Old values of another record are no values of this one.
+  if (Load<int32_t>(old + RecordNumberOffset) != Load<int32_t>(rec + RecordNumberOffset)) return;
+  TFIBXSQLDA* params = query->Params();
+  for (int32_t i = 0; i < params->Count(); ++i) {
+    TFIBXSQLVAR* p = params->GetVar(i);
+    String name = p->Name();
+    const String upper = AnsiUpperCase(name);
+    const bool isOld = name.size() > 4 && upper.rfind("OLD_", 0) == 0;
+    if (name.size() > 4 && (isOld || upper.rfind("NEW_", 0) == 0)) name = name.substr(4);
+    TField* f = FindFieldCached(name);
+    if (!f || f->FieldKind() != fkData) continue;
+    const int32_t column = ColumnOf(f);
+    if (column < 0) continue;
+    // A changed column takes what its field was given.
+    if (!isOld && !ColumnUnchanged(column, rec, old)) continue;
+    const TFIBFieldDescr* d = FDescrs.Items(column);
+    int32_t type = 0, length = 0;
+    int16_t scale = 0;
+    uint8_t bytes[8] = {};
+    if (ServerFormOfColumn(column, old, type, scale, bytes, length)) {
+      p->SetAsColumnValue(type, scale, length, bytes);
+    } else if (!old[NullFlagsOffset + column] && IsTextType(d->SQLType) && d->Kind == 0 && !d->IsDBKey) {
+      // The text as read: a field that trims its value would drop the trailing blanks of a VARCHAR.
+      p->SetAsString(ColumnValue(column, old).AsString());
+    }
   }
 }
 
@@ -1522,6 +1640,7 @@ void TFIBCustomDataSet::InternalPost() {
   // From now on the posted values are the old values the refresh statement looks for.
   std::memcpy(FOldBuffer.data(), b, FOldBuffer.size());
   FHasOldBuffer = true;
+  FOldBufferIsRow = true;
   if (FOptions.Contains(poRefreshAfterPost)) {
     // The row is written and in the cache now: a failed re-read must not undo the post, or the
     // dataset would stay in insert mode and a retry would write the row a second time. The post
@@ -1560,12 +1679,16 @@ void TFIBCustomDataSet::RefreshRecord() {
   if (tr && !tr->InTransaction() && FOptions.Contains(poStartTransaction)) tr->StartTransaction();
   if (!FRefresh->Prepared()) FRefresh->Prepare();
   const bool hadOld = FHasOldBuffer;
+  const bool hadOldRow = FOldBufferIsRow;
   if (!hadOld) {
     std::memcpy(FOldBuffer.data(), ActiveBuffer(), FOldBuffer.size());
     FHasOldBuffer = true;
+    FOldBufferIsRow = true;
   }
   AssignSQLObjectParams(FRefresh, {this});
+  AssignExactParams(FRefresh);
   FHasOldBuffer = hadOld;
+  FOldBufferIsRow = hadOldRow;
   FRefresh->ExecQuery();
   struct Closer {
     TFIBQuery* q;
@@ -1600,6 +1723,7 @@ void TFIBCustomDataSet::InternalDelete() {
   if (FCachedUpdates) return DeleteInCache();
   std::memcpy(FOldBuffer.data(), ActiveBuffer(), FOldBuffer.size());
   FHasOldBuffer = true;
+  FOldBufferIsRow = true;
   try {
     WithErrorAction(&TFIBCustomDataSet::DoOnDeleteError, [&] { DeleteOnServer(); });
   } catch (...) {

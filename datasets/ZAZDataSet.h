@@ -910,6 +910,23 @@ protected:
   // follow, and the 16 bytes of a GUID column; false for every other field.
   bool OwnParamValue(TField* field, bool old, Variant& value);
   bool FAssigningOwnParams = false;
+  // After the fields gave the parameters their values: a column the record did not change, and every OLD_
+  // value, goes to the statement exactly as it was read, whatever its field holds of it.
+  void AssignExactParams(TFIBQuery* query);
+  // Whether a column holds the same value in two record buffers (null state and bytes).
+  bool ColumnUnchanged(int32_t column, const uint8_t* rec, const uint8_t* old) const;
+  // A column's value in a record buffer in the server's own form (type, scale, bytes) for the kinds whose
+  // field may hold less than the column: numbers, TIME and TIMESTAMP; false for the others and for null.
+  bool ServerFormOfColumn(int32_t column, const uint8_t* rec, int32_t& type, int16_t& scale, uint8_t (&bytes)[8],
+                          int32_t& length) const;
+  // The same for a data field of a dataset of this class, read in its current record.
+  static bool ServerFormOfField(TField* field, int32_t& type, int16_t& scale, uint8_t (&bytes)[8], int32_t& length);
+  // A parameter from a column of a record buffer: numbers and times in the server's form, the rest as
+  // ColumnValue gives them (Null for a column of -1).
+  void SetParamFromColumn(TFIBXSQLVAR* param, int32_t column, const uint8_t* rec);
+  // FOldBuffer holds a row as read (or as last posted), not the empty record of an insert nor the values
+  // of an edit that was cancelled.
+  bool FOldBufferIsRow = false;
 
 private:
   void CheckDatabaseAndTransaction();

@@ -260,11 +260,11 @@ void TFIBCustomDataSet::DropChangedBlobSlot(uint8_t* buffer, int32_t column, con
 }
 
 void TFIBCustomDataSet::ClearBlobSlotsOfRow(int32_t position0) {
-  if (FLayout.CalcFieldsOffset == FLayout.BlobSlotsOffset) return;  // no blob columns
+  if (FLayout.SubMsOffset == FLayout.BlobSlotsOffset) return;  // no blob columns
   std::vector<uint8_t> row(static_cast<size_t>(FLayout.RecordBufferSize), 0);
   FCache->ReadRow(position0 + 1, row.data() + CacheRowOffset, false);
   std::memset(row.data() + FLayout.BlobSlotsOffset, 0,
-              static_cast<size_t>(FLayout.CalcFieldsOffset - FLayout.BlobSlotsOffset));
+              static_cast<size_t>(FLayout.SubMsOffset - FLayout.BlobSlotsOffset));
   FCache->WriteRow(position0 + 1, row.data() + CacheRowOffset, false);
 }
 
@@ -299,6 +299,7 @@ void TFIBCustomDataSet::AssignBlobParams(TFIBQuery* query) {
 }
 
 void TFIBCustomDataSet::InternalCancel() {
+  FOldBufferIsRow = false;
   auto* b = reinterpret_cast<uint8_t*>(ActiveBuffer());
   ProcessBlobStreams(b, 2, false, false, nullptr);
   // The reverted streams count as unchanged again; a cancelled insert keeps nothing.

@@ -305,6 +305,7 @@ void TFIBCustomDataSet::LoadRowForApply(int32_t position0, TUpdateKind kind) {
     std::memcpy(FOldBuffer.data(), b, CacheRowOffset);
   }
   FHasOldBuffer = true;
+  FOldBufferIsRow = kind != ukInsert;
   FCurrentIndex = position0;
   GetCalcFields(ActiveBuffer());
 }

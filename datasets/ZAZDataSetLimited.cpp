@@ -868,14 +868,14 @@ void TFIBCustomDataSet::LimitedRefresh(bool resync, bool events) {
     if (!q->Prepared()) q->Prepare();
     for (const auto& key : state.Keys) {
       const int32_t column = ColumnOf(FindField(key.Name));
-      if (TFIBXSQLVAR* param = q->FindParam("LOCATE_" + key.Name))
-        param->SetAsVariant(column >= 0 && current ? ColumnValue(column, current) : Variant::Null());
+      if (TFIBXSQLVAR* param = q->FindParam("LOCATE_" + key.Name)) SetParamFromColumn(param, column, current);
     }
   } else {
     TFIBTransaction* tr = q->Transaction();
     if (tr && !tr->InTransaction() && FOptions.Contains(poStartTransaction)) tr->StartTransaction();
     if (!q->Prepared()) q->Prepare();
     AssignSQLObjectParams(q, {this});
+    AssignExactParams(q);
   }
   LoadLimitedWindow(q, anchor, true, false);
   if (resync) TDataSet::Resync({});
@@ -891,6 +891,7 @@ void TFIBCustomDataSet::LimitedPost(bool inserting) {
     FCache->WriteRow(CacheRowOf(FCurrentIndex), b + CacheRowOffset, false);
   std::memcpy(FOldBuffer.data(), b, FOldBuffer.size());
   FHasOldBuffer = true;
+  FOldBufferIsRow = true;
   try {
     // A new row, or one whose sort key moved it, is shown where the order puts it now.
     if (inserting || FSortKeyChangedOnPost) LimitedRefresh(false, false);

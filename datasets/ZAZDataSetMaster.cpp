@@ -1,6 +1,7 @@
 // Master-detail links of the SQL datasets, the end-of-scroll notification, and what a dataset does
 // when its connection or read transaction goes away.
 #include <cmath>
+#include <cstring>
 
 #include "datasets/ZAZDataSet.h"
 #include "dbaccess/FIBDecimals.h"
@@ -97,6 +98,18 @@ bool TFIBCustomDataSet::ForEachMasterParam(Visit visit) {
 bool TFIBCustomDataSet::ParamDiffersFromField(TFIBXSQLVAR* param, TField* field) {
   if (field->IsNull() != param->GetIsNull()) return true;
   if (field->IsNull()) return false;
+  // A master of this class passes its numbers and times as its column holds them (SetParamsFromMaster): a
+  // parameter of that form is compared bit for bit, so keys that one field type could not tell apart
+  // (BIGINTs past 2^53, NUMERIC(18,x), tenths of a millisecond) are still different keys.
+  int32_t type = 0, length = 0;
+  int16_t scale = 0;
+  uint8_t bytes[8] = {};
+  if (ServerFormOfField(field, type, scale, bytes, length)) {
+    const fbapi::XSQLVAR* x = param->GetXSQLVAR();
+    const int32_t stored = type == SQLTypeDFloat ? SQLTypeDouble : type;
+    if (param->GetSQLType() == stored && param->GetSQLScale() == scale && x->sqllen == length && x->sqldata)
+      return std::memcmp(x->sqldata, bytes, static_cast<size_t>(length)) != 0;
+  }
   switch (field->DataType()) {
     case ftString:
     case ftWideString: return field->AsString() != param->GetAsString();
@@ -107,7 +120,18 @@ bool TFIBCustomDataSet::ParamDiffersFromField(TFIBXSQLVAR* param, TField* field)
     case ftFloat:
     case ftCurrency: return field->AsFloat() != param->GetAsDouble();
     case ftBCD:
-      if (field->Size() == 0) return field->AsLargeInt() != std::llround(param->GetAsDouble());
+      if (field->Size() == 0) {
+        // Whole numbers compare as integers: past 2^53 a double holds only every other one of them.
+        const int32_t t = param->GetSQLType();
+        if ((t == SQLTypeShort || t == SQLTypeLong || t == SQLTypeInt64) && param->GetSQLScale() == 0)
+          return field->AsLargeInt() != param->GetAsInt64();
+        if (t == SQLTypeInt64) {
+          TBcd own;
+          ScaledInt64ToBcd(0, own, field->AsLargeInt());
+          return CompareBcd(own, param->GetAsBcd()) != 0;
+        }
+        return static_cast<long double>(field->AsLargeInt()) != static_cast<long double>(param->GetAsDouble());
+      }
       return CompareBcd(field->AsBCD(), param->GetAsBcd()) != 0;
     case ftDate:
     case ftTime:
@@ -134,6 +158,14 @@ void TFIBCustomDataSet::SetParamsFromMaster() {
   ForEachMasterParam([](TFIBXSQLVAR* p, TField* f) {
     if (f->IsNull()) {
       p->SetIsNull(true);
+      return false;
+    }
+    // Numbers and times of a master of this class go as its column holds them, not as its field does.
+    int32_t type = 0, length = 0;
+    int16_t scale = 0;
+    uint8_t bytes[8] = {};
+    if (ServerFormOfField(f, type, scale, bytes, length)) {
+      p->SetAsColumnValue(type, scale, length, bytes);
       return false;
     }
     switch (f->DataType()) {

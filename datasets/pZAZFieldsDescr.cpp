@@ -87,16 +87,25 @@ TFIBRecordLayout BuildRecordLayout(const std::vector<TFIBColumnInfo>& columns, T
     d->Offset = offset;
     offset += d->DataSize + 4;
   }
+  // Behind the blob slots, the tenths of a millisecond of the TIME and TIMESTAMP columns, in column order;
+  // the cache row carries them as it carries the slots.
+  const int32_t subMsOffset = offset + 4 * std::max(blobFieldCount, 0);
+  int32_t subMsCount = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    TFIBFieldDescr* d = list.Items(i);
+    if (d->SQLType == SQL_TIMESTAMP || d->SQLType == SQL_TYPE_TIME) d->SubMsOffset = subMsOffset + subMsCount++;
+  }
   // The calculated fields' size comes from the fields' stored sizes: the totals are taken in 64 bits and a
   // record beyond a 32-bit size is refused.
-  const int64_t calcOffset = int64_t{offset} + int64_t{4} * std::max(blobFieldCount, 0);
+  const int64_t calcOffset = int64_t{offset} + int64_t{4} * std::max(blobFieldCount, 0) + subMsCount;
   const int64_t bufferSize = calcOffset + std::max(calcFieldsSize, 0);
   if (bufferSize > INT32_MAX)
     throw EMemManagerError(Format("Records cache too large: a record of %d bytes", {bufferSize}));
   layout.BlobSlotsOffset = offset;
+  layout.SubMsOffset = subMsOffset;
   layout.CalcFieldsOffset = static_cast<int32_t>(calcOffset);
   layout.RecordBufferSize = static_cast<int32_t>(bufferSize);
-  layout.RowSize = rowSize + 4 * blobFieldCount + (cacheCalcFields ? calcFieldsSize : 0);
+  layout.RowSize = rowSize + 4 * blobFieldCount + subMsCount + (cacheCalcFields ? calcFieldsSize : 0);
   return layout;
 }
 

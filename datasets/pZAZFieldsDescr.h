@@ -43,6 +43,10 @@ struct TFIBFieldDescr {
   uint8_t IsLongString = 0;
   int32_t StringColumn = -1;  // index in the cache's string table, -1 for other columns
   uint8_t Kind = 0;           // 2 wide string, 1 GUID, 0 other
+  // TIME and TIMESTAMP: offset of the byte that keeps the tenth of a millisecond the server sent with the
+  // value (the inline value holds whole milliseconds), so that a value written back unchanged is the one
+  // read; -1 for other columns.
+  int32_t SubMsOffset = -1;
 };
 
 class TFIBFieldDescrList : public TObject {
@@ -78,6 +82,7 @@ struct TFIBRecordLayout {
   int32_t ColumnCount = 0;
   int32_t LongColumnCount = 0;
   int32_t BlobSlotsOffset = 0;  // first byte after the long character values
+  int32_t SubMsOffset = 0;      // first byte after the blob slots: one byte per TIME and TIMESTAMP column
   int32_t CalcFieldsOffset = 0;
   int32_t RecordBufferSize = 0;  // what the dataset allocates per record buffer
   int32_t RowSize = 0;           // bytes of one cache row

@@ -524,6 +524,26 @@ void TFIBXSQLVAR::StoreValue(int32_t type, int32_t length, const void* data, TSt
   }
 }
 
+void TFIBXSQLVAR::SetAsColumnValue(int32_t sqlType, int16_t scale, int32_t length, const void* data) {
+  int32_t size = 0;
+  switch (sqlType) {
+    case SQLTypeShort: size = 2; break;
+    case SQLTypeLong:
+    case SQLTypeFloat:
+    case SQLTypeDate:
+    case SQLTypeTime: size = 4; break;
+    case SQLTypeInt64:
+    case SQLTypeDouble:
+    case SQLTypeDFloat:
+    case SQLTypeTimeStamp: size = 8; break;
+    default: ConversionError();
+  }
+  if (length != size || !data) ConversionError();
+  const bool integer = sqlType == SQLTypeShort || sqlType == SQLTypeLong || sqlType == SQLTypeInt64;
+  StoreValue(sqlType == SQLTypeDFloat ? SQLTypeDouble : sqlType, size, data, saSetValue);
+  if (integer && scale != 0) SetScale(scale);
+}
+
 void TFIBXSQLVAR::SetIsNull(bool v) { StoreValue(0, 0, &v, saSetNull); }
 void TFIBXSQLVAR::SetIsNullable(bool v) { StoreValue(0, 0, &v, saSetNullable); }
 void TFIBXSQLVAR::SetScale(int16_t scale) { StoreValue(0, 0, &scale, saSetScale); }

@@ -113,6 +113,10 @@ public:
   void SetAsQuad(const fbapi::ISC_QUAD& v);
   void SetAsGuid(const TGUID& v);
   void SetAsBoolean(bool v);
+  // Stores a value in the form a column of the given type keeps it (SHORT, LONG, INT64 with the scale,
+  // FLOAT, DOUBLE, DATE, TIME, TIMESTAMP; `length` bytes as the server sends them), handed to the server
+  // without a conversion on the way: a value read from a column goes back bit for bit.
+  void SetAsColumnValue(int32_t sqlType, int16_t scale, int32_t length, const void* data);
   void SetIsNull(bool v);
   void SetIsNullable(bool v);
   void Clear() { SetIsNull(true); }

@@ -101,6 +101,9 @@ private:
 
   // Nested formats (c, ddddd, dddddd, t, tt) expand one level deep only, so that a format naming
   // itself cannot recurse for ever.
+  // The locale's marker texts; a locale without them (both empty) keeps the 24-hour clock under "AMPM".
+  bool HasAmPmTexts() const { return !FSettings.TimeAMString.empty() || !FSettings.TimePMString.empty(); }
+
   void AppendFormat(const char* p, const char* end) {
     if (FLevel >= 2) return;
     ++FLevel;
@@ -161,7 +164,8 @@ private:
           for (const char* q = p; q < end; ++q) {
             char c = *q;
             if ((c == 'A' || c == 'a') && !quoted) {
-              if (StartsWithI(q, end, "AM/PM") || StartsWithI(q, end, "A/P") || StartsWithI(q, end, "AMPM"))
+              if (StartsWithI(q, end, "AM/PM") || StartsWithI(q, end, "A/P") ||
+                  (StartsWithI(q, end, "AMPM") && HasAmPmTexts()))
                 use12HourClock = true;
               break;
             }
@@ -216,7 +220,8 @@ private:
           } else if (StartsWithI(q, end, "AMPM")) {
             FOut += FHour < 12 ? FSettings.TimeAMString : FSettings.TimePMString;
             p += 3;
-            use12HourClock = true;
+            // Without the locale's texts nothing would tell the morning from the evening: 0-23 then.
+            if (HasAmPmTexts()) use12HourClock = true;
           } else if (StartsWithI(q, end, "AAAA")) {
             FOut += DayName(true);
             p += 3;

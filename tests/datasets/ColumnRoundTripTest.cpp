@@ -696,6 +696,196 @@ TEST_P(ColumnRoundTrip, EveryColumnAtItsEdgesComesBackAsTheFieldHeldIt) {
   RecordProperty("failed", FailedCount);
 }
 
+// Columns whose field holds less than the column (a NUMERIC(18,18) or (18,6) read as a float field, the tenth
+// of a millisecond of a TIME or TIMESTAMP, the trailing blanks of a text a trimming field drops), and every
+// other type at its ends: each row is edited in another column only, through the generated statements at
+// the default options, and every column must come back bit for bit as it was stored. The server compares
+// (IS DISTINCT FROM, and the length in bytes of texts and blobs), on the second connection.
+class ColumnAsRead : public ColumnRoundTrip {
+protected:
+  struct AsReadColumn {
+    const char* Name;
+    const char* Decl;
+    bool Text;  // compared by byte length too: the server pads texts when it compares them
+  };
+  // Stores the rows in ASREAD and a copy in ASREAD_STORED, then edits OTHER of each row through the dataset.
+  void Edit(const String& names, const std::vector<String>& rows, bool cached);
+  // Every column of every edited row against the copy, on the second connection.
+  void Compare(const AsReadColumn* cols, size_t count, size_t rowCount);
+};
+
+TEST_F(ColumnAsRead, AColumnNotEditedGoesBackBitForBit) {
+  const AsReadColumn cols[] = {
+      {"NF", "NUMERIC(18,18)", false}, {"NU", "NUMERIC(18,6)", false},  {"NB", "NUMERIC(18,4)", false},
+      {"NL", "NUMERIC(9,4)", false},   {"NS", "NUMERIC(4,2)", false},   {"BI", "BIGINT", false},
+      {"I4", "INTEGER", false},        {"SI", "SMALLINT", false},       {"FL", "FLOAT", false},
+      {"DP", "DOUBLE PRECISION", false}, {"DT", "DATE", false},          {"TM", "TIME", false},
+      {"TS", "TIMESTAMP", false},      {"BO", "BOOLEAN", false},        {"CU", "CHAR(10) CHARACTER SET UTF8", true},
+      {"VU", "VARCHAR(10) CHARACTER SET UTF8", true}, {"CW", "CHAR(20) CHARACTER SET WIN1251", true},
+      {"VW", "VARCHAR(40) CHARACTER SET WIN1251", true}, {"VN", "VARCHAR(8) CHARACTER SET NONE", true},
+      {"BT", "BLOB SUB_TYPE TEXT CHARACTER SET UTF8", true}, {"BB", "BLOB SUB_TYPE BINARY", true},
+  };
+  // One row per line: the values in the columns' order, as SQL literals.
+  const std::vector<String> rows = {
+      // least
+      "-9.223372036854775808, -9223372036854.775808, -922337203685477.5808, -214748.3648, -327.68, "
+      "-9223372036854775808, -2147483648, -32768, -3.4028234e38, -1.7976931348623157e308, "
+      "'0001-01-01', '00:00:00.0000', '0001-01-01 00:00:00.0000', FALSE, '', '', '', '', '', '', ''",
+      // greatest
+      "9.223372036854775807, 9223372036854.775807, 922337203685477.5807, 214748.3647, 327.67, "
+      "9223372036854775807, 2147483647, 32767, 3.4028234e38, 1.7976931348623157e308, "
+      "'9999-12-31', '23:59:59.9999', '9999-12-31 23:59:59.9999', TRUE, 'яяяяяяяяяя', '𝄞𝄞𝄞𝄞𝄞𝄞𝄞𝄞𝄞𝄞', "
+      "'ЁЯяёЖжЩщЪъЁЯяёЖжЩщЪъ', 'ЁЯяёЖжЩщЪъЁЯяёЖжЩщЪъЁЯяёЖжЩщЪъЁЯяёЖжЩщЪъ', 'zzzzzzzz', 'ёжик 𝄞 €', "
+      "x'00FF00FF'",
+      // digits a double does not hold, tenths of a millisecond, trailing blanks
+      "0.999999999999999999, 123456789012.345678, 92233720368.5477, 0.0001, 0.01, 9007199254740993, 1, 1, "
+      "1.1754944e-38, 1e-300, '2024-02-29', '12:34:56.7891', "
+      "'2024-02-29 12:34:56.7891', TRUE, ' a', 'ab  ', 'Ж  ', 'x' || '                    ' || 'y   ', 'a ', "
+      "'text  ', x'00'",
+      // the least steps below zero, texts of blanks only
+      "-0.000000000000000001, -0.000001, -0.0001, -0.0001, -0.01, -1, -1, -1, -1.5, -1e-300, "
+      "'1970-01-01', '00:00:00.0001', '1899-12-30 00:00:00.0001', FALSE, '   ', '          ', ' ', '    ', ' ', "
+      "' ', x'20'",
+      // nulls
+      "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+      "NULL, NULL, NULL, NULL",
+  };
+  String columns = "(ID INTEGER NOT NULL PRIMARY KEY, OTHER INTEGER";
+  String names = "ID, OTHER";
+  for (const AsReadColumn& c : cols) {
+    columns += String(", ") + c.Name + " " + c.Decl;
+    names += String(", ") + c.Name;
+  }
+  columns += ")";
+  if (!Writer->TR->InTransaction()) Writer->TR->StartTransaction();
+  // The table the dataset edits, and a copy of the values as they were stored.
+  Writer->Exec("CREATE TABLE ASREAD " + columns);
+  Writer->Exec("CREATE TABLE ASREAD_STORED " + columns);
+  Writer->TR->Commit();
+  // Each edit posted at once, and all of them kept and applied as cached updates.
+  for (const bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "cached updates" : "posted at once");
+    Edit(names, rows, cached);
+    Compare(cols, std::size(cols), rows.size());
+  }
+}
+
+void ColumnAsRead::Edit(const String& names, const std::vector<String>& rows, bool cached) {
+  Writer->TR->StartTransaction();
+  Writer->Exec("DELETE FROM ASREAD");
+  Writer->Exec("DELETE FROM ASREAD_STORED");
+  for (size_t i = 0; i < rows.size(); ++i)
+    Writer->Exec("INSERT INTO ASREAD (" + names + ") VALUES (" + std::to_string(i + 1) + ", 0, " + rows[i] + ")");
+  Writer->Exec("INSERT INTO ASREAD_STORED SELECT * FROM ASREAD");
+  Writer->TR->Commit();
+  Writer->TR->StartTransaction();
+  {
+    FreeingPtr<TpZAZDataSet> ds(Writer->DataSet("SELECT * FROM ASREAD ORDER BY ID", false));
+    Generate(ds.get());
+    ds->AutoUpdateOptions()->SetUpdateTableName("ASREAD");
+    ds->SetCachedUpdates(cached);
+    ds->Open();
+    for (size_t i = 0; i < rows.size(); ++i) {
+      ASSERT_TRUE(ds->Locate("ID", static_cast<int32_t>(i + 1), {})) << i + 1;
+      ds->Edit();
+      ds->FieldByName("OTHER")->SetAsInteger(static_cast<int32_t>(i + 1));
+      try {
+        ds->Post();
+      } catch (const Exception& e) {
+        ADD_FAILURE() << "row " << i + 1 << ": the post failed: " << e.Message();
+        ds->Cancel();
+      }
+    }
+    if (cached) {
+      try {
+        ds->ApplyUpdates();
+        ds->CommitUpdates();
+      } catch (const Exception& e) {
+        ADD_FAILURE() << "applying the updates failed: " << e.Message();
+      }
+    }
+    ds->Close();
+    Writer->TR->Commit();
+  }
+}
+
+void ColumnAsRead::Compare(const AsReadColumn* cols, size_t count, size_t rowCount) {
+  if (Reader->TR->InTransaction()) Reader->TR->Commit();
+  Reader->TR->StartTransaction();
+  FreeingPtr<TFIBQuery> q(New<TFIBQuery>(nullptr));
+  q->SetDatabase(Reader->DB);
+  q->SetTransaction(Reader->TR);
+  q->SQL()->SetText("SELECT COUNT(*) FROM ASREAD WHERE OTHER = ID");
+  q->ExecQuery();
+  EXPECT_EQ(q->Fields(0)->GetAsInteger(), static_cast<int32_t>(rowCount)) << "rows edited";
+  // Only the rows whose post went through are compared: a refused one stored nothing.
+  q->CloseCursor();
+  for (const AsReadColumn& c : std::vector<AsReadColumn>(cols, cols + count)) {
+    const String n = c.Name;
+    const bool blob = n == "BT" || n == "BB";
+    String differs = "a." + n + " IS DISTINCT FROM b." + n;
+    if (c.Text) differs += " OR OCTET_LENGTH(a." + n + ") IS DISTINCT FROM OCTET_LENGTH(b." + n + ")";
+    const String shown = blob ? "OCTET_LENGTH(a." + n + "), OCTET_LENGTH(b." + n + ")"
+                              : "CAST(a." + n + " AS VARCHAR(200)), CAST(b." + n + " AS VARCHAR(200))";
+    q->SQL()->SetText("SELECT a.ID, " + shown + " FROM ASREAD a JOIN ASREAD_STORED b ON a.ID = b.ID " +
+                      "WHERE a.OTHER = a.ID AND (" + differs + ") ORDER BY a.ID");
+    q->ExecQuery();
+    while (!q->Eof()) {
+      ADD_FAILURE() << c.Name << " " << c.Decl << ", row " << q->Fields(0)->GetAsInteger() << ": now '"
+                    << q->Fields(1)->GetAsString() << "', stored '" << q->Fields(2)->GetAsString() << "'";
+      q->FetchNext();
+    }
+    q->CloseCursor();
+  }
+  Reader->TR->Commit();
+}
+
+// A key whose field holds less than its column: the generated update finds its row by the OLD_ value as it
+// was read, or it would change nothing and report success. One table per key kind, one row edited in
+// another column, read back on the second connection.
+TEST_F(ColumnAsRead, AKeyTheFieldCannotHoldStillFindsItsRow) {
+  const std::pair<const char*, const char*> keys[] = {
+      {"NUMERIC(18,18)", "0.999999999999999999"}, {"NUMERIC(18,6)", "123456789012.345678"},
+      {"BIGINT", "9007199254740993"},              {"TIME", "'23:59:59.9999'"},
+      {"TIMESTAMP", "'2024-02-29 23:59:59.9999'"},
+  };
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    const String table = "KEYED" + std::to_string(i);
+    SCOPED_TRACE(keys[i].first);
+    if (!Writer->TR->InTransaction()) Writer->TR->StartTransaction();
+    Writer->Exec("CREATE TABLE " + table + " (K " + keys[i].first + " NOT NULL PRIMARY KEY, OTHER INTEGER)");
+    Writer->TR->Commit();
+    Writer->TR->StartTransaction();
+    Writer->Exec("INSERT INTO " + table + " VALUES (" + keys[i].second + ", 0)");
+    Writer->TR->Commit();
+    Writer->TR->StartTransaction();
+    {
+      FreeingPtr<TpZAZDataSet> ds(Writer->DataSet("SELECT * FROM " + table, false));
+      TAutoUpdateOptions* a = ds->AutoUpdateOptions();
+      a->SetUpdateTableName(table);
+      a->SetKeyFields("K");
+      a->SetAutoReWriteSqls(true);
+      a->SetCanChangeSQLs(true);
+      ds->Open();
+      ds->Edit();
+      ds->FieldByName("OTHER")->SetAsInteger(1);
+      ds->Post();
+      ds->Close();
+      Writer->TR->Commit();
+    }
+    if (Reader->TR->InTransaction()) Reader->TR->Commit();
+    Reader->TR->StartTransaction();
+    FreeingPtr<TFIBQuery> q(New<TFIBQuery>(nullptr));
+    q->SetDatabase(Reader->DB);
+    q->SetTransaction(Reader->TR);
+    q->SQL()->SetText("SELECT COUNT(*) FROM " + table + " WHERE OTHER = 1 AND K = " + keys[i].second);
+    q->ExecQuery();
+    EXPECT_EQ(q->Fields(0)->GetAsInteger(), 1) << "the row keyed " << keys[i].second << " was not updated";
+    q->CloseCursor();
+    Reader->TR->Commit();
+  }
+}
+
 std::vector<RunParam> AllRuns() {
   std::vector<RunParam> runs;
   for (bool bcd : {false, true})

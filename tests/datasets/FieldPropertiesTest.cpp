@@ -124,6 +124,34 @@ TEST_F(ServicesTest, DateKeywordsGiveServerDays) {
   ds->Cancel();
 }
 
+// The default display formats end in "AMPM"; under the Russian settings, whose AM and PM texts are empty, the
+// hours are shown from 0 to 23, or 23:59 and 11:59 would look alike.
+TEST_F(ServicesTest, DefaultTimeFormatsKeepTheDayClockWithoutAmPmTexts) {
+  const TFormatSettings saved = FormatSettings();
+  SetFormatSettings(TFormatSettings::Russian());
+  struct Restore {
+    const TFormatSettings& fs;
+    ~Restore() { SetFormatSettings(fs); }
+  } restore{saved};
+  TR->StartTransaction();
+  Exec("UPDATE T SET CREATED = '2026-05-04 23:59:00' WHERE ID = 1");
+  Exec("UPDATE T SET CREATED = '2026-05-04 00:00:00' WHERE ID = 2");
+  Exec("UPDATE T SET CREATED = '2026-05-04 12:30:00' WHERE ID = 3");
+  TR->Commit();
+  auto* ds = NewDataSet("SELECT ID, CREATED, CAST(CREATED AS TIME) AT_ FROM T WHERE ID <= 3 ORDER BY ID");
+  TpZAZDsOptions o = ds->Options();
+  o.Include(poAutoFormatFields);
+  ds->SetOptions(o);
+  ds->Open();
+  const std::pair<const char*, const char*> shown[] = {
+      {"04.05.2026 23:59 ", "23:59 "}, {"04.05.2026 00:00 ", "00:00 "}, {"04.05.2026 12:30 ", "12:30 "}};
+  for (const auto& [stamp, time] : shown) {
+    EXPECT_EQ(ds->FieldByName("CREATED")->DisplayText(), stamp);
+    EXPECT_EQ(ds->FieldByName("AT_")->DisplayText(), time);
+    ds->Next();
+  }
+}
+
 TEST_F(ServicesTest, ServerRecordCountBeforeTheRowsAreFetched) {
   auto* ds = NewDataSet();
   ds->SetPrepareOptions(With(ds->PrepareOptions(), {psAskRecordCount}));

@@ -398,4 +398,47 @@ TEST_F(MasterDetailTest, FreeingTheConnectionOrTransactionFirstLeavesNothingDang
   }
 }
 
+// Each master row is followed by one whose key a double cannot tell from it: BIGINTs past 2^53 and past 2^62,
+// NUMERIC(18,6) and NUMERIC(18,18) in their last digit, TIME and TIMESTAMP a tenth of a millisecond apart.
+// A detail over each key kind shows, on every master row, that row's own detail row and nothing else.
+TEST_F(MasterDetailTest, AdjacentKeysThatADoubleCannotTellApartShowTheirOwnDetailRows) {
+  TR->StartTransaction();
+  const String columns = "BI BIGINT, NU NUMERIC(18,6), NF NUMERIC(18,18), TS TIMESTAMP, TM TIME";
+  Exec("CREATE TABLE MK (ORD INTEGER NOT NULL PRIMARY KEY, " + columns + ")");
+  Exec("CREATE TABLE DK (ID INTEGER NOT NULL PRIMARY KEY, " + columns + ")");
+  TR->Commit();
+  TR->StartTransaction();
+  const char* keys[] = {
+      "9007199254740993, 123456789012.345678, 0.999999999999999999, '2024-01-01 23:59:59.9999', '23:59:59.9999'",
+      "9007199254740992, 123456789012.345677, 0.999999999999999998, '2024-01-01 23:59:59.9998', '23:59:59.9998'",
+      "4611686018427387905, -9223372036854.775807, -0.000000000000000001, '0001-01-01 00:00:00.0001', "
+      "'00:00:00.0001'",
+      "4611686018427387904, -9223372036854.775806, -0.000000000000000002, '0001-01-01 00:00:00.0000', "
+      "'00:00:00.0000'",
+  };
+  for (int i = 0; i < 4; ++i) {
+    Exec("INSERT INTO MK VALUES (" + std::to_string(i + 1) + ", " + keys[i] + ")");
+    Exec("INSERT INTO DK VALUES (" + std::to_string(10 * (i + 1)) + ", " + keys[i] + ")");
+  }
+  TR->Commit();
+  TpZAZDataSet* master = NewMaster();
+  master->SelectSQL()->SetText("SELECT ORD, BI, NU, NF, TS, TM FROM MK ORDER BY ORD");
+  std::vector<std::pair<String, TpZAZDataSet*>> details;
+  for (const char* key : {"BI", "NU", "NF", "TS", "TM"}) {
+    TpZAZDataSet* d = NewDataSet("SELECT ID FROM DK WHERE " + String(key) + " = ?MAS_" + key + " ORDER BY ID");
+    d->SetDataSource(Source);
+    details.emplace_back(key, d);
+  }
+  master->Open();
+  for (auto& [key, d] : details) d->Open();
+  for (int32_t ord = 1; !master->Eof(); ++ord, master->Next()) {
+    ASSERT_EQ(master->FieldByName("ORD")->AsInteger(), ord);
+    for (auto& [key, d] : details) {
+      std::vector<int32_t> ids;
+      for (d->First(); !d->Eof(); d->Next()) ids.push_back(d->FieldByName("ID")->AsInteger());
+      EXPECT_EQ(ids, std::vector<int32_t>{10 * ord}) << "master row " << ord << ", key " << key;
+    }
+  }
+}
+
 }  // namespace

@@ -38,7 +38,7 @@ TEST(DateTimeFormatTest, TokensUnderTheRussianProfile) {
       {"yyyy 'год'", "2005 год"},
       {"hh 'h' nn", "14 h 05"},
       {"yyyy 'unclosed", "2005 unclosed"},
-      {"hh:nn ampm", "02:05 "},            // the profile has no AM/PM strings, but the clock is 12-hour
+      {"hh:nn ampm", "14:05 "},            // no AM/PM strings: the hour stays on the 24-hour clock
       {"[hh]|nn,ss;", "[14]|05,09;"},
       {"aaa aaaa", "Пн понедельник"},
       {"", "07.03.2005 14:05:09"},
@@ -93,6 +93,42 @@ TEST(DateTimeFormatTest, TwelveHourClockAtMidnightNoonAndLateEvening) {
   }
   EXPECT_EQ(FormatDateTime("tt", day, en), "12:00:00 AM");
   EXPECT_EQ(FormatDateTime("tt", day, ru), "0:00:00");
+}
+
+// "AMPM" stands for the locale's texts; where both are empty (the Russian profile) a 12-hour clock would show
+// 23:59 and 11:59 alike, so the hours run from 0 to 23. The letters of "AM/PM" and "A/P" are the format's own.
+TEST(DateTimeFormatTest, AmPmWithoutLocaleTextsKeepsTheTwentyFourHourClock) {
+  const TFormatSettings en = TFormatSettings::English();
+  const TFormatSettings ru = TFormatSettings::Russian();
+  const TDateTime day = EncodeDate(2005, 3, 7);
+  const struct {
+    TDateTime t;
+    const char* ruShort;  // "hh:mm AMPM", the SQL datasets' default time display format
+    const char* ruLong;   // "dd.mm.yyyy hh:mm AMPM", their default date-time display format
+    const char* ruFirst;  // "AMPM h:nn", the marker before the hour
+    const char* ruOwn;    // "h AM/PM": the format's own letters keep the 12-hour clock
+    const char* en;       // "hh:mm AMPM" under the English profile
+  } cases[] = {
+      {EncodeTime(0, 0, 0, 0), "00:00 ", "07.03.2005 00:00 ", " 0:00", "12 AM", "12:00 AM"},
+      {EncodeTime(0, 30, 0, 0), "00:30 ", "07.03.2005 00:30 ", " 0:30", "12 AM", "12:30 AM"},
+      {EncodeTime(11, 59, 0, 0), "11:59 ", "07.03.2005 11:59 ", " 11:59", "11 AM", "11:59 AM"},
+      {EncodeTime(12, 0, 0, 0), "12:00 ", "07.03.2005 12:00 ", " 12:00", "12 PM", "12:00 PM"},
+      {EncodeTime(13, 5, 0, 0), "13:05 ", "07.03.2005 13:05 ", " 13:05", "1 PM", "01:05 PM"},
+      {EncodeTime(23, 59, 59, 999), "23:59 ", "07.03.2005 23:59 ", " 23:59", "11 PM", "11:59 PM"},
+  };
+  for (const auto& c : cases) {
+    const TDateTime v = day + c.t;
+    EXPECT_EQ(FormatDateTime("hh:mm AMPM", v, ru), c.ruShort);
+    EXPECT_EQ(FormatDateTime("dd.mm.yyyy hh:mm AMPM", v, ru), c.ruLong);
+    EXPECT_EQ(FormatDateTime("AMPM h:nn", v, ru), c.ruFirst);
+    EXPECT_EQ(FormatDateTime("h AM/PM", v, ru), c.ruOwn);
+    EXPECT_EQ(FormatDateTime("hh:mm AMPM", v, en), c.en);
+  }
+  // One text of the two is enough to tell the halves of the day apart: the 12-hour clock stays.
+  TFormatSettings pmOnly = ru;
+  pmOnly.TimePMString = "pm";
+  EXPECT_EQ(FormatDateTime("h:nn AMPM", day + EncodeTime(23, 59, 0, 0), pmOnly), "11:59 pm");
+  EXPECT_EQ(FormatDateTime("h:nn AMPM", day + EncodeTime(11, 59, 0, 0), pmOnly), "11:59 ");
 }
 
 TEST(DateTimeFormatTest, DateTimeToStrOmitsAMidnightTime) {
