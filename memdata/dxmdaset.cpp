@@ -9,6 +9,7 @@
 #include "rtl/Filer.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
+#include "rtl/Utf8.h"
 #include "rtl/Variants.h"
 
 using memdata::TMemColumn;
@@ -1421,9 +1422,12 @@ void TdxMemData::ReadDataStream(TStream* stream) {
             const size_t room = c.Kind == TMemKind::mkString ? static_cast<size_t>(std::max(c.DataSize - 1, 0))
                                                             : static_cast<size_t>(c.DataSize);
             size_t n = std::min(room, v.Bytes.size());
-            // A text longer than the field is cut as the field cuts it: never inside a character.
-            if (c.Kind == TMemKind::mkString)
+            // A text longer than the field is cut as the field cuts it: to its Size in characters,
+            // never inside one.
+            if (c.Kind == TMemKind::mkString) {
               while (n > 0 && n < v.Bytes.size() && (static_cast<uint8_t>(v.Bytes[n]) & 0xC0) == 0x80) --n;
+              n = std::min(n, Utf8ByteOffset(v.Bytes.substr(0, n), f->Size()));
+            }
             std::memcpy(slot + 1, v.Bytes.data(), n);
           }
         } else {
