@@ -149,13 +149,30 @@ String WidenDateTimeFormat(const String& format) {
 
 // The text a value is written with: the field's edit text when it reads back as the same value;
 // otherwise the same form with the digits the value needs (a double in up to 17 significant digits, a
-// time with its milliseconds, a year in four digits).
+// time with its milliseconds, a year in four digits), or, for a number shown through a format (grouped
+// digits, two decimals of an amount of four), its plain text.
 String FileText(TField* f) {
   String text = f->Text();
   if (f->OnGetText.Assigned() || f->OnSetText.Assigned() || f->IsNull()) return text;
   if (IsFloatField(f)) {
     const double v = f->AsFloat();
     return ReadsAsDouble(text, v) ? text : DoubleText(v);
+  }
+  switch (f->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint: {
+      int64_t back;
+      return TryStrToInt64(Trim(text), back) && back == f->AsLargeInt() ? text : f->AsString();
+    }
+    case ftBCD: {
+      Currency back;
+      return TryStrToCurr(Trim(text), back) && back == f->AsCurrency() ? text : f->AsString();
+    }
+    case ftFMTBcd: return f->AsString();
+    default: break;
   }
   if (IsDateTimeField(f)) {
     const TFieldType type = f->DataType();
@@ -167,12 +184,16 @@ String FileText(TField* f) {
     };
     if (readsBack(text)) return text;
     const TFormatSettings& fs = FormatSettings();
-    const String date = fs.ShortDateFormat, time = fs.LongTimeFormat;
-    const String own = type == ftDate ? date : type == ftTime ? time : date + " " + time;
-    const String plain = type == ftDate ? date : type == ftTime ? String("hh:nn:ss") : date + " hh:nn:ss";
+    const String dateFormat = fs.ShortDateFormat, timeFormat = fs.LongTimeFormat;
+    const String own = type == ftDate   ? dateFormat
+                       : type == ftTime ? timeFormat
+                                        : dateFormat + " " + timeFormat;
+    const String plain = type == ftDate   ? dateFormat
+                         : type == ftTime ? String("hh:nn:ss")
+                                          : dateFormat + " hh:nn:ss";
     for (const String& format : {own, plain}) {
-      String wide = FormatDateTime(WidenDateTimeFormat(format), v);
-      if (readsBack(wide)) return wide;
+      String widened = FormatDateTime(WidenDateTimeFormat(format), v);
+      if (readsBack(widened)) return widened;
     }
   }
   return text;

@@ -283,6 +283,37 @@ TEST_F(MemDataTextFile, WrittenTextsKeepTheirFormAndWidenOnlyWhereNeeded) {
   EXPECT_NE(text.find("\t17.12.2026 9:05:01,007\t"), String::npos) << text;
 }
 
+// Numbers shown through a format (grouped digits, an amount in two decimals) are written in their plain
+// text, and read back equal; a date shown with two-digit years keeps its century.
+TEST_F(MemDataTextFile, FormattedNumbersAndShortYearsReadBackEqual) {
+  integer->SetDisplayFormat("#,##0");
+  large->SetDisplayFormat("#,##0");
+  bcd->SetCurrency(true);
+  real->SetDisplayFormat("#,##0.00");
+  TFormatSettings fs = TFormatSettings::Russian();
+  fs.ShortDateFormat = "dd.mm.yy";
+  SetFormatSettings(fs);
+  ds->Append();
+  integer->SetAsInteger(1234567);
+  large->SetAsLargeInt(INT64_MIN);
+  bcd->SetAsCurrency(Currency::FromScaled(1234));
+  real->SetAsFloat(1234567.891);
+  date->SetAsDateTime(EncodeDate(1, 2, 3));
+  stamp->SetAsDateTime(At(1899, 12, 29, 1, 2, 3, 4));
+  ds->Post();
+  const String written = Row(true);
+  const String path = File("formats.txt");
+  ds->WriteTextFile(path);
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_NE(ss.str().find("\t1234567\t"), String::npos) << ss.str();
+  EXPECT_NE(ss.str().find("\t0,1234\t03.02.0001\t"), String::npos) << ss.str();
+  ds->ReadTextFile(path);
+  ASSERT_EQ(ds->RecordCount(), 1);
+  EXPECT_EQ(Row(true), written);
+}
+
 // Files of earlier versions: doubles in 15 digits (the greatest one rounded past the range) and
 // date-times in whole seconds.
 TEST_F(MemDataTextFile, OlderFilesWithFifteenDigitsAndWholeSecondsRead) {
