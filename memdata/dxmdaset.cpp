@@ -1,14 +1,19 @@
 #include "memdata/dxmdaset.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 
 #include "memdata/detail/MemCodec.h"
 #include "memdata/detail/MemStore.h"
 #include "rtl/ClassRegistry.h"
+#include "rtl/DateTime.h"
 #include "rtl/Filer.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
+#include "rtl/Utf8.h"
 #include "rtl/Variants.h"
 
 using memdata::TMemColumn;
@@ -67,6 +72,151 @@ std::vector<String> SplitFieldNames(const String& names) {
     start = p + 1;
   }
   return out;
+}
+
+// --- values in the text file ---
+
+bool IsFloatField(const TField* f) { return f->DataType() == ftFloat || f->DataType() == ftCurrency; }
+bool IsDateTimeField(const TField* f) {
+  return f->DataType() == ftDate || f->DataType() == ftTime || f->DataType() == ftDateTime;
+}
+
+bool SameDouble(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Whether text reads back as exactly v (the sign of a zero included).
+bool ReadsAsDouble(const String& text, double v) {
+  double back;
+  return TryStrToFloat(Trim(text), back) && SameDouble(back, v);
+}
+
+// The shortest general form of v that reads back as v: 15 significant digits where they do, up to 17.
+String DoubleText(double v) {
+  if (v == 0 && std::signbit(v)) return "-0";
+  for (int32_t digits = 15; digits < 17; ++digits) {
+    String text = FloatToStrF(v, ffGeneral, digits, 0);
+    if (ReadsAsDouble(text, v)) return text;
+  }
+  return FloatToStrF(v, ffGeneral, 17, 0);
+}
+
+// A date-time as the dataset holds it: days for a date, milliseconds of the day for a time, milliseconds
+// for a date and time.
+double HeldDateTime(TFieldType type, TDateTime v) {
+  const TTimeStamp ts = DateTimeToTimeStamp(v);
+  if (type == ftDate) return ts.Date;
+  if (type == ftTime) return ts.Time;
+  return TimeStampToMSecs(ts);
+}
+
+bool ParseDateTime(TFieldType type, const String& text, TDateTime& v) {
+  const String s = Trim(text);
+  if (type == ftDate) return TryStrToDate(s, v);
+  if (type == ftTime) return TryStrToTime(s, v);
+  return TryStrToDateTime(s, v);
+}
+
+// The format with the digits a value may need: four-digit years, and milliseconds after the seconds
+// (behind the decimal separator, where the time is read back from).
+String WidenDateTimeFormat(const String& format) {
+  String out;
+  size_t lastSeconds = String::npos;
+  bool hasMilliseconds = false;
+  for (size_t i = 0; i < format.size();) {
+    const char c = format[i];
+    if (c == '\'' || c == '"') {
+      const size_t close = format.find(c, i + 1);
+      const size_t end = close == String::npos ? format.size() : close + 1;
+      out.append(format, i, end - i);
+      i = end;
+      continue;
+    }
+    size_t run = i;
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    while (run < format.size() && std::toupper(static_cast<unsigned char>(format[run])) == upper) ++run;
+    if (upper == 'Y' && run - i <= 2) {
+      out += "yyyy";
+    } else {
+      out.append(format, i, run - i);
+      if (upper == 'S') lastSeconds = out.size();
+      if (upper == 'Z') hasMilliseconds = true;
+    }
+    i = run;
+  }
+  if (lastSeconds != String::npos && !hasMilliseconds)
+    out.insert(lastSeconds, String(1, FormatSettings().DecimalSeparator) + "zzz");
+  return out;
+}
+
+// The text a value is written with: the field's edit text when it reads back as the same value;
+// otherwise the same form with the digits the value needs (a double in up to 17 significant digits, a
+// time with its milliseconds, a year in four digits), or, for a number shown through a format (grouped
+// digits, two decimals of an amount of four), its plain text.
+String FileText(TField* f) {
+  String text = f->Text();
+  if (f->OnGetText.Assigned() || f->OnSetText.Assigned() || f->IsNull()) return text;
+  if (IsFloatField(f)) {
+    const double v = f->AsFloat();
+    return ReadsAsDouble(text, v) ? text : DoubleText(v);
+  }
+  switch (f->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint: {
+      int64_t back;
+      return TryStrToInt64(Trim(text), back) && back == f->AsLargeInt() ? text : f->AsString();
+    }
+    case ftBCD: {
+      Currency back;
+      return TryStrToCurr(Trim(text), back) && back == f->AsCurrency() ? text : f->AsString();
+    }
+    case ftFMTBcd: return f->AsString();
+    default: break;
+  }
+  if (IsDateTimeField(f)) {
+    const TFieldType type = f->DataType();
+    const TDateTime v = f->AsDateTime();
+    const double held = HeldDateTime(type, v);
+    auto readsBack = [&](const String& t) {
+      TDateTime back;
+      return ParseDateTime(type, t, back) && HeldDateTime(type, back) == held;
+    };
+    if (readsBack(text)) return text;
+    const TFormatSettings& fs = FormatSettings();
+    const String dateFormat = fs.ShortDateFormat, timeFormat = fs.LongTimeFormat;
+    const String own = type == ftDate   ? dateFormat
+                       : type == ftTime ? timeFormat
+                                        : dateFormat + " " + timeFormat;
+    const String plain = type == ftDate   ? dateFormat
+                         : type == ftTime ? String("hh:nn:ss")
+                                          : dateFormat + " hh:nn:ss";
+    for (const String& format : {own, plain}) {
+      String widened = FormatDateTime(WidenDateTimeFormat(format), v);
+      if (readsBack(widened)) return widened;
+    }
+  }
+  return text;
+}
+
+// Gives a piece of a text file to its field through the field's text. Earlier versions wrote the
+// greatest double in the field's precision (15 digits), rounded just past the range: it reads as the
+// greatest.
+void SetFileText(TField* f, const String& piece) {
+  auto* real = dynamic_cast<TFloatField*>(f);
+  if (real && !f->OnSetText.Assigned()) {
+    double v;
+    String s = Trim(piece);
+    if (!TryStrToFloat(s, v)) {
+      const bool negative = !s.empty() && s[0] == '-';
+      if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.erase(0, 1);
+      if (s == FloatToStrF(DBL_MAX, ffGeneral, real->Precision(), 0)) {
+        f->SetAsFloat(negative ? -DBL_MAX : DBL_MAX);
+        return;
+      }
+    }
+  }
+  f->SetText(piece);
 }
 
 int32_t LoadInt32(const void* p) {
@@ -1288,7 +1438,7 @@ void TdxMemData::WriteTextFile(const String& fileName) {
     First();
     while (!Eof()) {
       values.clear();
-      for (TField* f : cols) values.push_back(f->Text());
+      for (TField* f : cols) values.push_back(FileText(f));
       text += memdata::JoinTextLine(values, FDelimiter) + "\r\n";
       Next();
     }
@@ -1334,7 +1484,7 @@ void TdxMemData::ReadTextFile(const String& fileName) {
       Append();
       const std::vector<String>& cells = lines[l];
       for (size_t k = 0; k < cells.size() && k < cols.size(); ++k)
-        if (cols[k] && !cells[k].empty()) cols[k]->SetText(cells[k]);
+        if (cols[k] && !cells[k].empty()) SetFileText(cols[k], cells[k]);
       Post();
     }
   } catch (...) {
@@ -1421,9 +1571,12 @@ void TdxMemData::ReadDataStream(TStream* stream) {
             const size_t room = c.Kind == TMemKind::mkString ? static_cast<size_t>(std::max(c.DataSize - 1, 0))
                                                             : static_cast<size_t>(c.DataSize);
             size_t n = std::min(room, v.Bytes.size());
-            // A text longer than the field is cut as the field cuts it: never inside a character.
-            if (c.Kind == TMemKind::mkString)
+            // A text longer than the field is cut as the field cuts it: to its Size in characters,
+            // never inside one.
+            if (c.Kind == TMemKind::mkString) {
               while (n > 0 && n < v.Bytes.size() && (static_cast<uint8_t>(v.Bytes[n]) & 0xC0) == 0x80) --n;
+              n = std::min(n, Utf8ByteOffset(v.Bytes.substr(0, n), f->Size()));
+            }
             std::memcpy(slot + 1, v.Bytes.data(), n);
           }
         } else {

@@ -402,7 +402,9 @@ public:
   void SetAsFloat(double v) override;
   void SetAsBoolean(bool v) override;
   void SetAsDateTime(TDateTime v) override;
-  int32_t GetDataSize() const override { return FSize + 1; }
+  // Size counts characters, as the user who types them does: the value is held in place as UTF-8 of
+  // up to 4 bytes a character, with its terminating zero.
+  int32_t GetDataSize() const override { return FSize * 4 + 1; }
   // "Invalid field size" outside 0..MaxDataFieldSize: a record holds the value in place, and each read
   // makes a buffer of its size.
   void SetSize(int32_t value) override;
@@ -450,6 +452,8 @@ class TGuidField : public TStringField {
   RTL_CLASS(TGuidField, TStringField)
 public:
   explicit TGuidField(TComponent* AOwner);
+  // A GUID's text is ASCII: a byte a character.
+  int32_t GetDataSize() const override { return FSize + 1; }
   TGUID AsGuid() const;
   void SetAsGuid(const TGUID& v);
   void SetSize(int32_t value) override;

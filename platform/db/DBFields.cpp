@@ -356,6 +356,9 @@ bool TStringField::GetValue(String& value) const {
   std::vector<char> buf(static_cast<size_t>(DataSize()) + 1, '\0');
   if (!GetData(buf.data())) return false;
   value.assign(buf.data(), strnlen(buf.data(), static_cast<size_t>(DataSize())));
+  // A dataset may hold more than the field's Size (a column wider than its field): the field gives Size
+  // characters.
+  if (value.size() > static_cast<size_t>(FSize)) value.resize(Utf8ByteOffset(value, FSize));
   if (FFixedChar) {
     while (!value.empty() && value.back() == ' ') value.pop_back();
   }
@@ -370,10 +373,8 @@ String TStringField::GetAsString() const {
 
 void TStringField::SetAsString(const String& v) {
   std::vector<char> buf(static_cast<size_t>(DataSize()), '\0');
-  // Cut at Size bytes without splitting a UTF-8 sequence.
-  size_t n = std::min(v.size(), static_cast<size_t>(FSize));
-  if (n < v.size())
-    while (n > 0 && (static_cast<unsigned char>(v[n]) & 0xC0) == 0x80) --n;
+  // A longer text is cut to Size characters, never inside one.
+  const size_t n = std::min(Utf8ByteOffset(v, FSize), buf.size() - 1);
   std::memcpy(buf.data(), v.data(), n);
   SetData(buf.data());
 }

@@ -431,9 +431,9 @@ TEST_F(MemDataFixture, DataStreamTextLongerThanItsFieldKeepsWholeCharacters) {
   ds->ReadDataStream(s);
   s->Free();
   ds->First();
-  EXPECT_EQ(name->AsString(), "Мо");
+  EXPECT_EQ(name->AsString(), "Москв");
   ds->Last();
-  EXPECT_EQ(name->AsString(), "Ки");
+  EXPECT_EQ(name->AsString(), "Київ");
 }
 
 TEST_F(MemDataFixture, PersistedDataShowsAfterEveryOpening) {
@@ -596,8 +596,8 @@ TEST_F(MemDataFixture, WideStringsSortLocateAndSurviveEdits) {
   EXPECT_EQ(ds->RecNo(), 1);
 }
 
-// A text longer than its field is cut to the field's Size (UTF-16 units of a wide text, bytes of an 8-bit
-// one) at a character's end: never inside a surrogate pair or a UTF-8 sequence.
+// A text longer than its field is cut to the field's Size (UTF-16 units of a wide text, characters of an
+// 8-bit one) at a character's end: never inside a surrogate pair or a UTF-8 sequence.
 TEST_F(MemDataFixture, ATextCutToItsSizeKeepsWholeCharacters) {
   auto* wide = AddField<TWideStringField>("wide");
   const struct {
@@ -609,8 +609,8 @@ TEST_F(MemDataFixture, ATextCutToItsSizeKeepsWholeCharacters) {
       {true, 3, "ab\U0001F600", "ab"},          {true, 4, "ab\U0001F600", "ab\U0001F600"},
       {true, 2, "ё\U0001F600ж", "ё"},           {true, 3, "ё\U0001F600ж", "ё\U0001F600"},
       {true, 1, "\U0001F600", ""},              {true, 2, "жёлудь", "жё"},
-      {false, 5, "a\U0001F600b", "a\U0001F600"}, {false, 4, "a\U0001F600b", "a"},
-      {false, 5, "жёлудь", "жё"},
+      {false, 2, "a\U0001F600b", "a\U0001F600"}, {false, 1, "a\U0001F600b", "a"},
+      {false, 5, "жёлудь", "жёлуд"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(String(c.Wide ? "wide " : "8-bit ") + std::to_string(c.Size) + " " + c.Text);
@@ -633,6 +633,35 @@ TEST_F(MemDataFixture, ATextCutToItsSizeKeepsWholeCharacters) {
       }
     }
   }
+}
+
+// A field of Size 20 holds 20 characters of any width, as posted, edited, written to a text file and
+// read back; a 21st is cut off.
+TEST_F(MemDataFixture, ASizeCountsCharactersOfEveryWidth) {
+  auto repeat = [](const String& s, int n) {
+    String out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  ds->Open();
+  const char* letters[] = {"z", "Ж", "€", "\U0001F600"};
+  for (const char* c : letters) {
+    ds->Append();
+    name->SetAsString(repeat(c, 21));
+    EXPECT_EQ(name->AsString(), repeat(c, 20)) << c;
+    num->SetAsInteger(Utf8Length(c));
+    ds->Post();
+    EXPECT_EQ(name->AsString(), repeat(c, 20)) << c;
+  }
+  ds->First();
+  ds->Edit();
+  name->SetAsString(repeat("Ё", 20));
+  ds->Post();
+  const String path = TempFile();
+  ds->WriteTextFile(path);
+  ds->ReadTextFile(path);
+  EXPECT_EQ(Names(), repeat("Ё", 20) + "," + repeat("Ж", 20) + "," + repeat("€", 20) + "," +
+                         repeat("\U0001F600", 20));
 }
 
 TEST_F(MemDataFixture, RecNoCountsInTheFilteredSortedView) {

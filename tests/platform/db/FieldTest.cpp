@@ -12,6 +12,12 @@
 
 namespace {
 
+String Repeat(const String& s, int n) {
+  String out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 const String NBSP = "\xC2\xA0";
 
 class FieldTest : public ::testing::Test {
@@ -58,7 +64,7 @@ TEST_F(FieldTest, ClassesAndDataSizes) {
     const char* cls;
     int size;
   } cases[] = {
-      {"S", "TStringField", 9},   {"I", "TIntegerField", 4}, {"SI", "TSmallintField", 2},
+      {"S", "TStringField", 33},  {"I", "TIntegerField", 4}, {"SI", "TSmallintField", 2},
       {"W", "TWordField", 2},     {"L", "TLargeintField", 8}, {"F", "TFloatField", 8},
       {"C", "TCurrencyField", 8}, {"B", "TBooleanField", 2},  {"D", "TDateField", 4},
       {"TM", "TTimeField", 4},    {"DT", "TDateTimeField", 8}, {"BCD", "TBCDField", static_cast<int>(sizeof(TBcd))},
@@ -73,7 +79,9 @@ TEST_F(FieldTest, ClassesAndDataSizes) {
 
 TEST_F(FieldTest, NativeBufferFormats) {
   F("S")->SetAsString("abc");
-  EXPECT_EQ(Raw("S"), (std::vector<uint8_t>{'a', 'b', 'c', 0, 0, 0, 0, 0, 0}));
+  std::vector<uint8_t> abc(33, 0);
+  abc[0] = 'a', abc[1] = 'b', abc[2] = 'c';
+  EXPECT_EQ(Raw("S"), abc);
   F("SI")->SetAsInteger(-2);
   EXPECT_EQ(Raw("SI"), (std::vector<uint8_t>{0xFE, 0xFF}));
   F("B")->SetAsBoolean(true);
@@ -123,7 +131,10 @@ TEST_F(FieldTest, TextsInRussianSettings) {
       {[&] { F("B")->SetAsBoolean(false); }, F("B"), "False", "False"},
       {[&] { static_cast<TBooleanField*>(F("B"))->SetDisplayValues("Да;Нет"); }, F("B"), "Нет", "Нет"},
       {[&] { F("BCD")->SetAsFloat(-3.25); }, F("BCD"), "-3,25", "-3,25"},
-      {[&] { F("S")->SetAsString("Привет"); }, F("S"), "Прив", "Прив"},  // 8 bytes, never half a letter
+      // Size 8 is 8 characters, of any width.
+      {[&] { F("S")->SetAsString("Привет, мир"); }, F("S"), "Привет, ", "Привет, "},
+      {[&] { F("S")->SetAsString("\U0001F600€Ж\U0001F600€Ж\U0001F600€Ж"); }, F("S"),
+       "\U0001F600€Ж\U0001F600€Ж\U0001F600€", "\U0001F600€Ж\U0001F600€Ж\U0001F600€"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.field->FieldName() + " " + c.display);
@@ -301,11 +312,16 @@ TEST(FieldSizes, TextAndBytesSizesBeyondARecordAreRefused) {
         table->Open();
         TField* v = table->FieldByName("V");
         EXPECT_EQ(v->Size(), MaxDataFieldSize);
-        EXPECT_EQ(v->DataSize(), MaxDataFieldSize + (String(cls) == "TStringField" ? 1 : String(cls) == "TBytesField" ? 0 : 2));
+        // A text field's Size counts characters of up to 4 bytes.
+        EXPECT_EQ(v->DataSize(), String(cls) == "TStringField"  ? MaxDataFieldSize * 4 + 1
+                                 : String(cls) == "TBytesField" ? MaxDataFieldSize
+                                                                : MaxDataFieldSize + 2);
         if (String(cls) == "TStringField") {
           table->Append();
           v->SetAsString(String(40000, 'x'));
           EXPECT_EQ(v->AsString().size(), static_cast<size_t>(MaxDataFieldSize));
+          v->SetAsString(Repeat("\U0001F600", 40000));
+          EXPECT_EQ(v->AsString(), Repeat("\U0001F600", MaxDataFieldSize));
           table->Cancel();
         }
       } else {

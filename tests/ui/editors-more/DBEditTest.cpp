@@ -537,3 +537,39 @@ TEST_F(DBEditTest, MouseEnterAndLeaveReachAHandlerSetThroughTheForm) {
   // On the memo's border: the editor itself, not its inner edit.
   EXPECT_EQ(HearMouseEnterAndLeave(memo, POINT{1, 1}), (std::vector<std::string>{"enter", "leave"}));
 }
+
+namespace {
+
+String Repeated(const String& s, int n) {
+  String out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+}  // namespace
+
+// A text field's Size counts characters: a field of Size 20 gives its editor 20 as the length, the editor
+// takes 20 typed characters of any width and no 21st, and the field keeps all 20.
+TEST_F(DBEditTest, ATextFieldOfSizeTwentyTakesTwentyTypedCharactersOfAnyWidth) {
+  Data->Close();
+  static_cast<TStringField*>(Data->FieldByName("NAME"))->SetSize(20);
+  Data->Open();
+  AddRow("x", 1, "T", "");
+  auto* name = Make<TcxDBTextEdit>("NAME", 10);
+  MakeOther();
+  EXPECT_EQ(name->ActiveProperties()->MaxLength(), 20);
+  for (const char* c : {"Ж", "\U0001F600", "z"}) {
+    SCOPED_TRACE(c);
+    name->SetFocus();
+    Idle();
+    name->SelectAll();
+    headless::TypeText(Repeated(c, 21).c_str());
+    Idle();
+    EXPECT_EQ(name->Text(), Repeated(c, 20));
+    Other->SetFocus();
+    Idle();
+    EXPECT_EQ(Data->FieldByName("NAME")->AsString(), Repeated(c, 20));
+    Data->Post();
+    EXPECT_EQ(Data->FieldByName("NAME")->AsString(), Repeated(c, 20));
+  }
+}
