@@ -66,8 +66,9 @@ TEST_F(FixedChar, TrimmedOptionLocateAndAPostedFlag) {
   EXPECT_EQ(DS->FieldByName("FLAG")->AsString(), "F");
 }
 
-// A text field of another size than its column's bytes cuts the value, reading and writing, after a whole
-// character: three bytes of "Жу" are "Ж", twelve of "aЖЖЖЖЖЖ" are "aЖЖЖЖЖ".
+// A text field narrower than its column cuts the value to its Size in characters, and a value longer than
+// the column's bytes is cut after a whole character: one character of "Жу" is "Ж", twelve bytes of
+// "aЖЖЖЖЖЖ" are "aЖЖЖЖЖ".
 TEST_F(FixedChar, FieldsOfOtherSizesThanTheirColumnKeepWholeCharacters) {
   DS->SetOptions(DS->Options() + poTrimCharFields);
   auto* id = New<TFIBIntegerField>(DS);
@@ -75,7 +76,7 @@ TEST_F(FixedChar, FieldsOfOtherSizesThanTheirColumnKeepWholeCharacters) {
   id->SetDataSet(DS);
   auto* cy = New<TFIBStringField>(DS);
   cy->SetFieldName("CY");
-  cy->SetSize(3);
+  cy->SetSize(1);
   cy->SetDataSet(DS);
   DS->Open();
   EXPECT_EQ(cy->AsString(), "Ж");

@@ -388,9 +388,10 @@ TEST_F(DBDataMem, AWindowOfWideRecordsIsHeldToTheRingsBytes) {
   dbdata::BoundController& c = Bind({"ID"});
   c.DC->DataModeController()->SetGridModeBufferCount(TDataLink::MaxBufferCount);
   c.DC->DataModeController()->SetGridMode(true);
-  EXPECT_GE(wide->RecordBufferSize(), 3 * int64_t{MaxDataFieldSize});
+  // A text of Size characters is held in up to 4 bytes each.
+  EXPECT_GE(wide->RecordBufferSize(), 3 * (4 * int64_t{MaxDataFieldSize} + 1));
   EXPECT_LE(int64_t{wide->BufferCount()} * wide->RecordBufferSize(), TDataSet::MaxBufferBytes);
-  EXPECT_GE(wide->BufferCount(), 500);
+  EXPECT_GE(wide->BufferCount(), 150);
   EXPECT_EQ(c.DC->GetRecordCount(), 50);
   c.DC->Provider()->Scroll(INT32_MAX);
   EXPECT_EQ(c.FocusedText(0), "50");
