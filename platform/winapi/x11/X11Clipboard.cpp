@@ -391,6 +391,17 @@ winapi::Backend::ForeignClipboard X11Clipboard::FetchClipboard(std::string& text
   };
   for (;;) {
     XEvent ev;
+    // A long read keeps the windows on the screen, however fast its pieces come: what the screen exposed
+    // of them goes back, what waits to be painted is painted (the program shows it is busy meanwhile).
+    if (const auto now = std::chrono::steady_clock::now(); now - start >= kClipboardBusyAfter && now - shown >= kClipboardShowEvery) {
+      const bool saved = x_.inEvents_;
+      x_.inEvents_ = true;
+      while (XCheckIfEvent(x_.dpy_, &ev, IsExposure, nullptr)) x_.events->HandleEvent(ev);
+      x_.inEvents_ = saved;
+      if (meanwhile) meanwhile();
+      shown = std::chrono::steady_clock::now();
+      if (gDisplayLost) return winapi::Backend::ForeignClipboard::kStands;
+    }
     if (XCheckIfEvent(x_.dpy_, &ev, IsClipboardEvent, reinterpret_cast<XPointer>(&want))) {
       if (ev.type == PropertyNotify) {
         if (ev.xproperty.atom != prop) {
@@ -459,17 +470,6 @@ winapi::Backend::ForeignClipboard X11Clipboard::FetchClipboard(std::string& text
       // Pieces that stopped coming: the rest are taken out as they come.
       hold(owner, answered);
       return winapi::Backend::ForeignClipboard::kGivenUp;
-    }
-    // A long read keeps the windows on the screen: what the screen exposed of them goes back, what waits to
-    // be painted is painted (the program shows it is busy meanwhile).
-    if (now - start >= kClipboardBusyAfter && now - shown >= kClipboardShowEvery) {
-      const bool saved = x_.inEvents_;
-      x_.inEvents_ = true;
-      while (XCheckIfEvent(x_.dpy_, &ev, IsExposure, nullptr)) x_.events->HandleEvent(ev);
-      x_.inEvents_ = saved;
-      if (meanwhile) meanwhile();
-      shown = std::chrono::steady_clock::now();
-      continue;
     }
     pollfd fd{ConnectionNumber(x_.dpy_), POLLIN, 0};
     const auto due = std::min(waitUntil, now - start >= kClipboardBusyAfter ? shown + kClipboardShowEvery : start + kClipboardBusyAfter);
