@@ -206,7 +206,7 @@ bool OnPath(const char* program) {
 
 // ---- CoresBusy ---------------------------------------------------------------------------------------
 
-CoresBusy::CoresBusy() {
+CoresBusy::CoresBusy(int perCore) {
   cpu_set_t mine;
   CPU_ZERO(&mine);
   if (sched_getaffinity(0, sizeof mine, &mine) != 0 || !OnPath("stress-ng")) return;
@@ -216,7 +216,7 @@ CoresBusy::CoresBusy() {
       cores += (cores.empty() ? "" : ",") + std::to_string(c);
       ++cores_;
     }
-  const std::string workers = std::to_string(cores_);
+  const std::string workers = std::to_string(cores_ * perCore);
   const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ > 0) setpgid(pid_, pid_);  // its workers with it, ended as one (set on both sides: no race)

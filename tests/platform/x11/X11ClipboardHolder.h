@@ -101,11 +101,11 @@ private:
 // Whether a program of that name is on the PATH.
 bool OnPath(const char* program);
 
-// stress-ng keeping every core the test's process may run on busy (one worker a core, on those cores), as a
-// loaded machine would; ended with the object, or with the test's process however that ends.
+// stress-ng keeping every core the test's process may run on busy (`perCore` workers a core, on those
+// cores), as a loaded machine would; ended with the object, or with the test's process however that ends.
 class CoresBusy {
 public:
-  CoresBusy();
+  explicit CoresBusy(int perCore);
   ~CoresBusy();
   CoresBusy(const CoresBusy&) = delete;
   CoresBusy& operator=(const CoresBusy&) = delete;

@@ -219,23 +219,30 @@ TEST_F(X11ClipboardTest, ASteadyButSlowHolderIsPastedWholeWhileTheWindowsKeepSho
   changed->Free();
 }
 
-// xsel holding 15 MB on cores that stress-ng keeps busy: pasted whole, however long its many small pieces
-// take to come on such a machine.
+// xsel holding 15 MB on cores that stress-ng keeps busy (six workers a core, a load of 12 on the two cores a
+// test has): pasted whole, however long its many small pieces take to come on such a machine.
 TEST_F(X11ClipboardTest, FifteenMegabytesOfXselArePastedWholeOnBusyCores) {
   if (!x11clip::OnPath("xsel")) GTEST_SKIP() << "xsel is not installed (scripts/deps.sh installs it)";
   if (!x11clip::OnPath("stress-ng")) GTEST_SKIP() << "stress-ng is not installed (scripts/deps.sh installs it)";
   scratch::Folder folder("vorn-clipboard");
   const std::string file = folder.File("copied.txt");
-  const std::string text = LongLfText(15u << 20);
-  std::ofstream(file, std::ios::binary) << text;
-  x11clip::CoresBusy busy;
-  ASSERT_TRUE(busy.Started()) << "stress-ng did not start";
+  std::string expected;
+  {
+    const std::string text = LongLfText(15u << 20);
+    std::ofstream(file, std::ios::binary) << text;
+    expected = WithCrLf(text);
+  }
   x11clip::ProgramHolder holder(display_, {"xsel", "--nodetach", "--clipboard", "--input"}, file);
   ASSERT_TRUE(holder.Started());
   ASSERT_TRUE(watcher_->AwaitOwnerOtherThan(0, 60000, [&] { return !holder.Running(); })) << "xsel never held the clipboard";
-  const std::string pasted = PastedText();
-  EXPECT_EQ(pasted.size(), WithCrLf(text).size());
-  EXPECT_TRUE(pasted == WithCrLf(text)) << "the text pasted differs";
+  std::string pasted;
+  {
+    x11clip::CoresBusy busy(6);
+    ASSERT_TRUE(busy.Started()) << "stress-ng did not start";
+    pasted = PastedText();
+  }
+  EXPECT_EQ(pasted.size(), expected.size());
+  EXPECT_TRUE(pasted == expected) << "the text pasted differs";
 }
 
 // The program is told of a paste given up on once its handling is over (it may show a message then).
