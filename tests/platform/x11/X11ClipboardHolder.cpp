@@ -210,12 +210,19 @@ CoresBusy::CoresBusy(int perCore) {
   cpu_set_t mine;
   CPU_ZERO(&mine);
   if (sched_getaffinity(0, sizeof mine, &mine) != 0 || !OnPath("stress-ng")) return;
+  // Two of them at the most (a machine's other cores are not the test's to take), the calling thread
+  // pinned to them meanwhile, and what it starts meanwhile with it.
+  cpu_set_t chosen;
+  CPU_ZERO(&chosen);
   std::string cores;
-  for (int c = 0; c < CPU_SETSIZE; ++c)
+  for (int c = 0; c < CPU_SETSIZE && cores_ < 2; ++c)
     if (CPU_ISSET(c, &mine)) {
+      CPU_SET(c, &chosen);
       cores += (cores.empty() ? "" : ",") + std::to_string(c);
       ++cores_;
     }
+  if (sched_setaffinity(0, sizeof chosen, &chosen) != 0) return;
+  before_.assign(reinterpret_cast<const char*>(&mine), sizeof mine);
   const std::string workers = std::to_string(cores_ * perCore);
   const pid_t parent = getpid();
   pid_ = fork();
@@ -235,6 +242,7 @@ CoresBusy::CoresBusy(int perCore) {
 }
 
 CoresBusy::~CoresBusy() {
+  if (before_.size() == sizeof(cpu_set_t)) sched_setaffinity(0, sizeof(cpu_set_t), reinterpret_cast<const cpu_set_t*>(before_.data()));
   if (pid_ <= 0) return;
   kill(-pid_, SIGTERM);
   kill(pid_, SIGTERM);

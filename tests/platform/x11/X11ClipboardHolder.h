@@ -101,8 +101,9 @@ private:
 // Whether a program of that name is on the PATH.
 bool OnPath(const char* program);
 
-// stress-ng keeping every core the test's process may run on busy (`perCore` workers a core, on those
-// cores), as a loaded machine would; ended with the object, or with the test's process however that ends.
+// stress-ng keeping two of the cores the test's process may run on busy (`perCore` workers a core, on those
+// cores), as a loaded machine would, with the calling thread and the programs it starts meanwhile pinned
+// to them; ended with the object (the thread free again), or with the test's process however that ends.
 class CoresBusy {
 public:
   explicit CoresBusy(int perCore);
@@ -115,6 +116,7 @@ public:
 private:
   int pid_ = -1;
   int cores_ = 0;
+  std::string before_;  // the thread's cores before (a cpu_set_t)
 };
 
 // Another program's look at the clipboard, on a connection of its own kept open (connections made and

@@ -219,8 +219,8 @@ TEST_F(X11ClipboardTest, ASteadyButSlowHolderIsPastedWholeWhileTheWindowsKeepSho
   changed->Free();
 }
 
-// xsel holding 15 MB on cores that stress-ng keeps busy (six workers a core, a load of 12 on the two cores a
-// test has): pasted whole, however long its many small pieces take to come on such a machine.
+// xsel holding 15 MB, it and the program on two cores that stress-ng keeps busy (six workers a core, a load
+// of 12 on them): pasted whole, however long its many small pieces take to come on such a machine.
 TEST_F(X11ClipboardTest, FifteenMegabytesOfXselArePastedWholeOnBusyCores) {
   if (!x11clip::OnPath("xsel")) GTEST_SKIP() << "xsel is not installed (scripts/deps.sh installs it)";
   if (!x11clip::OnPath("stress-ng")) GTEST_SKIP() << "stress-ng is not installed (scripts/deps.sh installs it)";
@@ -232,13 +232,13 @@ TEST_F(X11ClipboardTest, FifteenMegabytesOfXselArePastedWholeOnBusyCores) {
     std::ofstream(file, std::ios::binary) << text;
     expected = WithCrLf(text);
   }
-  x11clip::ProgramHolder holder(display_, {"xsel", "--nodetach", "--clipboard", "--input"}, file);
-  ASSERT_TRUE(holder.Started());
-  ASSERT_TRUE(watcher_->AwaitOwnerOtherThan(0, 60000, [&] { return !holder.Running(); })) << "xsel never held the clipboard";
   std::string pasted;
   {
     x11clip::CoresBusy busy(6);
     ASSERT_TRUE(busy.Started()) << "stress-ng did not start";
+    x11clip::ProgramHolder holder(display_, {"xsel", "--nodetach", "--clipboard", "--input"}, file);
+    ASSERT_TRUE(holder.Started());
+    ASSERT_TRUE(watcher_->AwaitOwnerOtherThan(0, 60000, [&] { return !holder.Running(); })) << "xsel never held the clipboard";
     pasted = PastedText();
   }
   EXPECT_EQ(pasted.size(), expected.size());
