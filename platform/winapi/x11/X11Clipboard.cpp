@@ -2,6 +2,8 @@
 
 #include "X11Clipboard.h"
 
+#include "rtl/ScopeExit.h"
+
 namespace x11 {
 
 namespace {
@@ -394,11 +396,15 @@ winapi::Backend::ForeignClipboard X11Clipboard::FetchClipboard(std::string& text
     // A long read keeps the windows on the screen, however fast its pieces come: what the screen exposed
     // of them goes back, what waits to be painted is painted (the program shows it is busy meanwhile).
     if (const auto now = std::chrono::steady_clock::now(); now - start >= kClipboardBusyAfter && now - shown >= kClipboardShowEvery) {
-      const bool saved = x_.inEvents_;
-      x_.inEvents_ = true;
-      while (XCheckIfEvent(x_.dpy_, &ev, IsExposure, nullptr)) x_.events->HandleEvent(ev);
-      x_.inEvents_ = saved;
-      if (meanwhile) meanwhile();
+      // (The loop takes no other event meanwhile, a paint's look at the queue included: the answer's are
+      // this read's.)
+      {
+        const bool saved = x_.inEvents_;
+        x_.inEvents_ = true;
+        ScopeExit restore([&] { x_.inEvents_ = saved; });
+        while (XCheckIfEvent(x_.dpy_, &ev, IsExposure, nullptr)) x_.events->HandleEvent(ev);
+        if (meanwhile) meanwhile();
+      }
       shown = std::chrono::steady_clock::now();
       if (gDisplayLost) return winapi::Backend::ForeignClipboard::kStands;
     }
