@@ -79,8 +79,22 @@ void ShowLostConnectMessage(const String& message) {
   if (Application) Application->MessageBox(message, Application->Title(), MB_OK | MB_ICONSTOP);
 }
 
-void StartVorn() { SetLostConnectMessageProc(&ShowLostConnectMessage); }
-void FinishVorn() { SetLostConnectMessageProc(nullptr); }
+// A paste whose text the program that copied it stopped sending (or never sent) pastes nothing, and says
+// so once the paste has been handled.
+void ShowClipboardGivenUpMessage() {
+  if (Application)
+    Application->MessageBox("Текст из буфера обмена не вставлен: программа, из которой он скопирован, перестала отвечать.",
+                            Application->Title(), MB_OK | MB_ICONWARNING);
+}
+
+void StartVorn() {
+  SetLostConnectMessageProc(&ShowLostConnectMessage);
+  winapi::SetForeignClipboardGivenUpHandler(&ShowClipboardGivenUpMessage);
+}
+void FinishVorn() {
+  winapi::SetForeignClipboardGivenUpHandler(nullptr);
+  SetLostConnectMessageProc(nullptr);
+}
 
 }  // namespace
 

@@ -21,6 +21,9 @@ packages=(
   # the real programs the clipboard's tests paste from: xclip (long texts in pieces announced without a
   # size) and xsel (in small pieces announced with it)
   xclip xsel
+  # the load the tests that must hold on a busy machine run beside (a long paste from xsel, among others),
+  # and the stress script's
+  stress-ng
   # driving the program by hand on a display of one's own (keys, clicks, moving windows)
   xdotool
   # the start-up benchmark: xmessage (x11-utils), the program it is measured against, and the DAMAGE client

@@ -4,6 +4,7 @@
 // a manual clock never makes the queue sleep. Nothing above winapi uses this header.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "winapi/Windows.h"
@@ -50,14 +51,18 @@ public:
   // The clipboard's content changed (after CloseClipboard).
   virtual void ClipboardChanged() {}
   // The clipboard is about to be read (its formats asked, or its data). When another program holds the
-  // window system's clipboard, the backend asks it for its text now and waits a bounded time for the
-  // answer: kTaken with `text` set (UTF-8 as that program gave it, its line ends and any bytes; the window
-  // layer makes it the program's text), or kNoText when it has none for us or did not answer. kNoText too
-  // when nobody holds the clipboard (the program that held it has ended): it is empty. kStands while the
-  // clipboard is the program's own: what the program holds is the clipboard. Called on the GUI thread.
-  enum class ForeignClipboard { kStands, kTaken, kNoText };
-  virtual ForeignClipboard FetchClipboard(std::string& text) {
-    (void)text;
+  // window system's clipboard, the backend asks it for its text now and waits for the answer as long as
+  // that program keeps sending it (each part within a bounded silence): kTaken with `text` set (UTF-8 as
+  // that program gave it, its line ends and any bytes; the window layer makes it the program's text), or
+  // kNoText when it has none for us, or kGivenUp when it fell silent for longer than the bound (no answer,
+  // or the parts of one stopped coming): no text either, and the program is told. kNoText too when nobody
+  // holds the clipboard (the program that held it has ended): it is empty. kStands while the clipboard is
+  // the program's own: what the program holds is the clipboard. Called on the GUI thread. While a read
+  // waits long, `meanwhile` is called every so often (it paints what waits to be painted and shows the
+  // program busy); the backend then puts what was painted, and what the screen exposed, on the screen.
+  enum class ForeignClipboard { kStands, kTaken, kNoText, kGivenUp };
+  virtual ForeignClipboard FetchClipboard(std::string& text, const std::function<void()>& meanwhile) {
+    (void)text, (void)meanwhile;
     return ForeignClipboard::kStands;
   }
   // The input devices' time (that of the input's deviceTime) at which the top-level window was last hidden;

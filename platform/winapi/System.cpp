@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "rtl/ScopeExit.h"
 #include "rtl/Utf8.h"
 #include "winapi/Messages.h"
 #include "winapi/Windows.h"
@@ -139,6 +140,7 @@ struct Clipboard {
   bool fetched = false;    // another program's clipboard was asked for since the clipboard was opened
   uint64_t fetchedIn = 0;  // the user action it was last asked for in (MessageInHand; 0: none)
   bool announcing = false;  // the backend hears of a change of ours (and reads it)
+  bool fetching = false;    // another program's clipboard is being read
   std::vector<std::pair<UINT, HANDLE>> data;  // in the order they were set
 };
 Clipboard gClip;
@@ -165,22 +167,51 @@ HGLOBAL GlobalFromBytes(const void* p, size_t n) {
   return g;
 }
 
+// The program's word for a read of another program's clipboard given up on (SetForeignClipboardGivenUpHandler).
+void (*gClipboardGivenUpHandler)() = nullptr;
+
+void TellClipboardGivenUp(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  if (gClipboardGivenUpHandler) gClipboardGivenUpHandler();
+}
+
 // Before the clipboard is read: when another program holds the window system's clipboard, what it holds
 // now replaces what the program took from it before (text copied there while the program kept the
 // keyboard). Once per opening of the clipboard, so that the blocks handed out while it is open stay; and
 // once per user action: an editor's paste asks whether there is text, takes it, and has its window paste
 // it, which is one transfer from the other program (and one wait for a slow one, or one given up on),
-// and one text, not three that may differ.
+// and one text, not three that may differ. While a long transfer comes in, the windows paint what waits to
+// be painted and show the busy cursor; a transfer given up on is told to the program once the action that
+// read has been handled (it may show a message then, not in the middle of a paste).
 void FetchForeignClipboard() {
   auto* b = winapi::GetBackend();
-  if (!b || gClip.announcing || (gClip.open && gClip.fetched)) return;
+  // (A window painted while a read waits reads the clipboard as it was: the read is under way.)
+  if (!b || gClip.announcing || gClip.fetching || (gClip.open && gClip.fetched)) return;
   if (gClip.open) gClip.fetched = true;
   const uint64_t action = winapi::detail::MessageInHand();
   if (action != 0 && action == gClip.fetchedIn) return;
   std::string text;
-  const auto got = b->FetchClipboard(text);
+  HCURSOR before = nullptr, busy = nullptr;
+  auto meanwhile = [&] {
+    if (!busy) {
+      busy = LoadCursor(nullptr, IDC_WAIT);
+      before = SetCursor(busy);
+    }
+    RedrawWindow(nullptr, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  };
+  gClip.fetching = true;
+  winapi::Backend::ForeignClipboard got;
+  {
+    ScopeExit done([&] {
+      gClip.fetching = false;
+      if (busy && GetCursor() == busy) SetCursor(before);
+    });
+    got = b->FetchClipboard(text, meanwhile);
+  }
   gClip.fetchedIn = action;
   if (got == winapi::Backend::ForeignClipboard::kStands) return;
+  if (got == winapi::Backend::ForeignClipboard::kGivenUp && gClipboardGivenUpHandler)
+    SetTimer(nullptr, 0, 0, &TellClipboardGivenUp);
   HWND previous = gClip.owner;
   for (auto& [f, h] : gClip.data) FreeClipData(f, h);
   gClip.data.clear();
@@ -728,3 +759,5 @@ UINT RegisterClipboardFormat(LPCSTR name) {
 
 HWND GetClipboardOwner() { return IsWindow(gClip.owner) ? gClip.owner : nullptr; }
 HWND GetOpenClipboardWindow() { return gClip.open ? gClip.opener : nullptr; }
+
+void winapi::SetForeignClipboardGivenUpHandler(void (*handler)()) { gClipboardGivenUpHandler = handler; }

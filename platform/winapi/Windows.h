@@ -1328,6 +1328,12 @@ BOOL SetWindowIconSet(HWND hwnd, const HICON* icons, int count);
 // every queued one goes. What the window system sent until now is queued first. The number taken.
 UINT DiscardInputMadeBeforeHidden(HWND hwnd);
 
+// A read of the clipboard another program holds that was given up on (that program fell silent for longer
+// than a read waits: it never answered, or the parts of its answer stopped coming) finds no text, and
+// `handler` (null: none) is called: on the GUI thread from its message loop, once the message that read (a
+// paste, a menu opened) has been handled, so that the program can tell the user.
+void SetForeignClipboardGivenUpHandler(void (*handler)());
+
 }  // namespace winapi
 
 #include "winapi/WinGdi.h"

@@ -182,7 +182,12 @@ public:
   void CursorChanged(HCURSOR cursor) override { wins_.CursorChanged(cursor); }
   void Beep(UINT type) override;
   void ClipboardChanged() override { clip_.ClipboardChanged(); }
-  ForeignClipboard FetchClipboard(std::string& text) override { return clip_.FetchClipboard(text); }
+  ForeignClipboard FetchClipboard(std::string& text, const std::function<void()>& meanwhile) override {
+    return clip_.FetchClipboard(text, [&] {
+      meanwhile();
+      Flush(false);
+    });
+  }
   uint64_t ForeignDropWindowAt(POINT pt) override { return dnd_.ForeignDropWindowAt(pt); }
   DWORD ForeignDragOver(uint64_t window, const IDataObject* data, POINT pt, DWORD keyState, DWORD okEffects) override {
     return dnd_.ForeignDragOver(window, data, pt, keyState, okEffects);

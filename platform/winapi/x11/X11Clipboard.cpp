@@ -2,6 +2,8 @@
 
 #include "X11Clipboard.h"
 
+#include "rtl/ScopeExit.h"
+
 namespace x11 {
 
 namespace {
@@ -50,9 +52,12 @@ void X11Clipboard::SelectionCleared(const XSelectionClearEvent& clear) {
 namespace {
 
 // How long a read waits for the answer of the program that holds the clipboard, and for each piece of an
-// answer in pieces; and how long a read of an answer in pieces may take in all.
-constexpr std::chrono::milliseconds kClipboardAnswerWait{3000};
-constexpr std::chrono::milliseconds kClipboardReadWait{15000};
+// answer in pieces after the one before: a holder that sends steadily is read however long its whole text
+// takes (only kClipboardMostBytes bounds it); one silent for longer is given up on.
+constexpr std::chrono::milliseconds kClipboardSilence{3000};
+// A read that has waited so long shows the program busy and keeps its windows painted meanwhile, this often.
+constexpr std::chrono::milliseconds kClipboardBusyAfter{500};
+constexpr std::chrono::milliseconds kClipboardShowEvery{50};
 // The longest text a read takes (a longer one counts as no text).
 constexpr size_t kClipboardMostBytes = 16u << 20;
 // Our text goes in pieces of at most this size (and whole when it fits in one).
@@ -63,6 +68,9 @@ constexpr std::chrono::seconds kClipboardPiecesStall{30};
 constexpr size_t kClipboardPiecesMost = 8;
 // A read's property held by a holder that never answered (and still runs) is taken again after this long.
 constexpr std::chrono::seconds kClipSlotHeldMost{60};
+
+// What the screen exposed of our windows (taken in while a read waits, the rest of the events left queued).
+Bool IsExposure(Display*, XEvent* ev, XPointer) { return ev->type == Expose; }
 
 struct ClipboardEventWanted {
   ::Window window;
@@ -323,7 +331,7 @@ wd::AnswerType AnswerTypeOf(Atom type, Atom utf8, Atom incr) {
 
 // The clipboard read now is what its holder has now: asked at the read (the holder may have changed it
 // while we kept the keyboard, and tells no one), as text, else as Latin-1 text.
-winapi::Backend::ForeignClipboard X11Clipboard::FetchClipboard(std::string& text) {
+winapi::Backend::ForeignClipboard X11Clipboard::FetchClipboard(std::string& text, const std::function<void()>& meanwhile) {
   if (!x_.dpy_ || !x_.OnGuiThread() || gDisplayLost) return winapi::Backend::ForeignClipboard::kStands;
   EndStalledClipboardPieces();
   const ::Window owner = XGetSelectionOwner(x_.dpy_, x_.aClipboard_);
@@ -336,7 +344,7 @@ winapi::Backend::ForeignClipboard X11Clipboard::FetchClipboard(std::string& text
   // Each read asks into a property no answer of an earlier read may still come to, and names the time it
   // asks at, which the holder's answer repeats.
   const int slot = TakeClipSlot();
-  if (slot < 0) return winapi::Backend::ForeignClipboard::kNoText;
+  if (slot < 0) return winapi::Backend::ForeignClipboard::kGivenUp;  // every property waits for a silent holder
   const Atom prop = clipSlots_[slot].property;
   XDeleteProperty(x_.dpy_, x_.hidden_, prop);
   const Time asked = x_.ServerTime();
@@ -373,11 +381,33 @@ winapi::Backend::ForeignClipboard X11Clipboard::FetchClipboard(std::string& text
     return Read{state, kind, count == 0 && type != None};
   };
   using State = wd::SelectionTextReader::State;
+  const auto silence = kClipboardSilence;
   const auto start = std::chrono::steady_clock::now();
-  auto waitUntil = start + kClipboardAnswerWait;
+  auto waitUntil = start + silence;
+  auto shown = start;
   bool answered = false;
+  bool lookedAgain = false;  // the silence's end was checked with a round trip
+  auto heard = [&] {
+    waitUntil = std::chrono::steady_clock::now() + silence;
+    lookedAgain = false;
+  };
   for (;;) {
     XEvent ev;
+    // A long read keeps the windows on the screen, however fast its pieces come: what the screen exposed
+    // of them goes back, what waits to be painted is painted (the program shows it is busy meanwhile).
+    if (const auto now = std::chrono::steady_clock::now(); now - start >= kClipboardBusyAfter && now - shown >= kClipboardShowEvery) {
+      // (The loop takes no other event meanwhile, a paint's look at the queue included: the answer's are
+      // this read's.)
+      {
+        const bool saved = x_.inEvents_;
+        x_.inEvents_ = true;
+        ScopeExit restore([&] { x_.inEvents_ = saved; });
+        while (XCheckIfEvent(x_.dpy_, &ev, IsExposure, nullptr)) x_.events->HandleEvent(ev);
+        if (meanwhile) meanwhile();
+      }
+      shown = std::chrono::steady_clock::now();
+      if (gDisplayLost) return winapi::Backend::ForeignClipboard::kStands;
+    }
     if (XCheckIfEvent(x_.dpy_, &ev, IsClipboardEvent, reinterpret_cast<XPointer>(&want))) {
       if (ev.type == PropertyNotify) {
         if (ev.xproperty.atom != prop) {
@@ -388,7 +418,7 @@ winapi::Backend::ForeignClipboard X11Clipboard::FetchClipboard(std::string& text
         if (!answered || !reader.Incremental() || reader.state() != wd::SelectionTextReader::State::kMore) continue;
         const auto got = read(true);
         if (got.state == State::kMore) {
-          waitUntil = std::chrono::steady_clock::now() + kClipboardAnswerWait;
+          heard();
           continue;
         }
         // Done; or refused (more than the program takes, or no text), when the pieces still to come are
@@ -421,7 +451,7 @@ winapi::Backend::ForeignClipboard X11Clipboard::FetchClipboard(std::string& text
       answered = true;
       const auto got = read(false);
       if (got.state == State::kMore) {
-        waitUntil = std::chrono::steady_clock::now() + kClipboardAnswerWait;  // for the first piece
+        heard();  // the first piece is waited for as long
         continue;
       }
       // An announcement of pieces refused (longer than the program takes) was taken out all the same,
@@ -434,14 +464,22 @@ winapi::Backend::ForeignClipboard X11Clipboard::FetchClipboard(std::string& text
     }
     if (gDisplayLost) return winapi::Backend::ForeignClipboard::kStands;
     const auto now = std::chrono::steady_clock::now();
-    if (now >= waitUntil || now - start >= kClipboardReadWait) {
-      // No answer: its answer, when it comes, is taken out of the property, which waits for it. Pieces
-      // that stopped coming: the rest are taken out as they come.
+    if (now >= waitUntil) {
+      // What the holder sent may still be on its way (the server, or this program, ran late): a round trip
+      // brings it in, and an answer or a piece among it is heard.
+      if (!lookedAgain) {
+        lookedAgain = true;
+        XSync(x_.dpy_, False);
+        continue;
+      }
+      // Silent for too long: its answer, when it comes, is taken out of the property, which waits for it.
+      // Pieces that stopped coming: the rest are taken out as they come.
       hold(owner, answered);
-      return winapi::Backend::ForeignClipboard::kNoText;
+      return winapi::Backend::ForeignClipboard::kGivenUp;
     }
     pollfd fd{ConnectionNumber(x_.dpy_), POLLIN, 0};
-    poll(&fd, 1, static_cast<int>(std::min<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(waitUntil - now).count() + 1, 20)));
+    const auto due = std::min(waitUntil, now - start >= kClipboardBusyAfter ? shown + kClipboardShowEvery : start + kClipboardBusyAfter);
+    poll(&fd, 1, static_cast<int>(std::min<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1, 20)));
   }
 }
 

@@ -21,7 +21,9 @@ public:
 
   // The program copied (its clipboard changed), and the program reads the clipboard another program holds.
   void ClipboardChanged();
-  winapi::Backend::ForeignClipboard FetchClipboard(std::string& text);
+  // While it waits long it takes in what the screen exposed of our windows and calls `meanwhile` (which
+  // paints and puts what waits to be painted).
+  winapi::Backend::ForeignClipboard FetchClipboard(std::string& text, const std::function<void()>& meanwhile);
   // Another program took the CLIPBOARD selection.
   void SelectionCleared(const XSelectionClearEvent& clear);
   // The events of the clipboard, both sides.

@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,7 +58,15 @@ void Holder::Copy(const std::string& text, const Script& script) {
   XSync(D(display_), False);
 }
 
+void Holder::ExposeAfter(int pieces, unsigned long window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  exposeAfter_ = pieces;
+  exposeWindow_ = window;
+  exposed_ = false;
+}
+
 void Holder::WritePiece(Transfer& t) {
+  t.taken = false;
   if (t.stallAfter >= 0 && t.written >= t.stallAfter) return;
   const size_t n = std::min(script_.pieceBytes, t.bytes.size() - t.sent);
   XChangeProperty(D(display_), t.requestor, t.property, utf8_, 8, PropModeReplace,
@@ -64,6 +74,11 @@ void Holder::WritePiece(Transfer& t) {
   t.sent += n;
   ++t.written;
   if (n == 0) t.requestor = 0;  // the empty piece was the last
+  if (++pieces_ == exposeAfter_ && exposeWindow_) {
+    XClearArea(D(display_), exposeWindow_, 0, 0, 0, 0, True);
+    XSync(D(display_), False);
+    exposed_ = true;
+  }
   XFlush(D(display_));
 }
 
@@ -86,7 +101,7 @@ void Holder::Answer(const Pending& r) {
       long size = static_cast<long>(text_.size());
       XChangeProperty(d, r.requestor, r.property, incr_, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&size),
                       script_.sizeless ? 0 : 1);
-      transfers_.push_back(Transfer{r.requestor, r.property, text_, 0, 0, script_.stallAfter});
+      transfers_.push_back(Transfer{r.requestor, r.property, text_, 0, 0, script_.stallAfter, false, {}});
     } else {
       XChangeProperty(d, r.requestor, r.property, utf8_, 8, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(text_.data()), static_cast<int>(text_.size()));
@@ -107,11 +122,12 @@ void Holder::Run() {
       XEvent ev;
       XNextEvent(d, &ev);
       if (ev.type == PropertyNotify && ev.xproperty.state == PropertyDelete) {
-        // The requestor took a piece: the next one.
+        // The requestor took a piece: the next one, after the gap.
         for (Transfer& t : transfers_)
-          if (t.requestor == ev.xproperty.window && t.property == ev.xproperty.atom) WritePiece(t);
-        transfers_.erase(std::remove_if(transfers_.begin(), transfers_.end(), [](const Transfer& t) { return !t.requestor; }),
-                         transfers_.end());
+          if (t.requestor == ev.xproperty.window && t.property == ev.xproperty.atom) {
+            t.taken = true;
+            t.due = std::chrono::steady_clock::now() + std::chrono::milliseconds(script_.pieceGapMs);
+          }
         continue;
       }
       if (ev.type != SelectionRequest || ev.xselectionrequest.owner != window_) continue;
@@ -123,6 +139,10 @@ void Holder::Run() {
                                  std::chrono::steady_clock::now() + std::chrono::milliseconds(script_.answerAfterMs)});
     }
     const auto now = std::chrono::steady_clock::now();
+    for (Transfer& t : transfers_)
+      if (t.taken && t.due <= now) WritePiece(t);
+    transfers_.erase(std::remove_if(transfers_.begin(), transfers_.end(), [](const Transfer& t) { return !t.requestor; }),
+                     transfers_.end());
     for (size_t i = 0; i < pending_.size();) {
       if (pending_[i].due > now) {
         ++i;
@@ -141,8 +161,12 @@ ProgramHolder::ProgramHolder(const char* display, const std::vector<std::string>
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ != 0) return;
+  // It ends with the test's process, also one killed (the check: the test may have gone already).
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
   setenv("DISPLAY", display, 1);
   const int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
   const int out = open("/dev/null", O_WRONLY);
@@ -178,6 +202,52 @@ bool OnPath(const char* program) {
     at = end + 1;
   }
   return false;
+}
+
+// ---- CoresBusy ---------------------------------------------------------------------------------------
+
+CoresBusy::CoresBusy(int perCore) {
+  cpu_set_t mine;
+  CPU_ZERO(&mine);
+  if (sched_getaffinity(0, sizeof mine, &mine) != 0 || !OnPath("stress-ng")) return;
+  // Two of them at the most (a machine's other cores are not the test's to take), the calling thread
+  // pinned to them meanwhile, and what it starts meanwhile with it.
+  cpu_set_t chosen;
+  CPU_ZERO(&chosen);
+  std::string cores;
+  for (int c = 0; c < CPU_SETSIZE && cores_ < 2; ++c)
+    if (CPU_ISSET(c, &mine)) {
+      CPU_SET(c, &chosen);
+      cores += (cores.empty() ? "" : ",") + std::to_string(c);
+      ++cores_;
+    }
+  if (sched_setaffinity(0, sizeof chosen, &chosen) != 0) return;
+  before_.assign(reinterpret_cast<const char*>(&mine), sizeof mine);
+  const std::string workers = std::to_string(cores_ * perCore);
+  const pid_t parent = getpid();
+  pid_ = fork();
+  if (pid_ > 0) setpgid(pid_, pid_);  // its workers with it, ended as one (set on both sides: no race)
+  if (pid_ != 0) return;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
+  setpgid(0, 0);
+  const int out = open("/dev/null", O_WRONLY);
+  if (out >= 0) {
+    dup2(out, 1);
+    dup2(out, 2);
+  }
+  execlp("stress-ng", "stress-ng", "--cpu", workers.c_str(), "--taskset", cores.c_str(), "--timeout", "0", "--quiet",
+         static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+CoresBusy::~CoresBusy() {
+  if (before_.size() == sizeof(cpu_set_t)) sched_setaffinity(0, sizeof(cpu_set_t), reinterpret_cast<const cpu_set_t*>(before_.data()));
+  if (pid_ <= 0) return;
+  kill(-pid_, SIGTERM);
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+  kill(-pid_, SIGKILL);  // a worker that outlived it
 }
 
 // ---- Watcher -----------------------------------------------------------------------------------------

@@ -25,6 +25,7 @@ public:
     size_t pieceBytes = 0;  // texts longer than this go in pieces of this size (0: always whole)
     bool sizeless = false;  // its announcement of pieces holds no size (as xclip's)
     int stallAfter = -1;    // a transfer in pieces stops for good after so many pieces (-1: never)
+    int pieceGapMs = 0;     // each piece comes so long after the requestor took the one before
   };
   explicit Holder(const char* display);
   ~Holder();
@@ -41,6 +42,12 @@ public:
   // The requests for the selection it was sent, and those for its text (UTF8_STRING).
   int Requests() const { return requests_; }
   int TextRequests() const { return textRequests_; }
+  // The pieces it has written (the empty last one included), over all its transfers.
+  int Pieces() const { return pieces_; }
+  // Another window of that program over `window` goes once it has written `pieces` pieces: the server
+  // exposes what it covered (the window's whole area). Exposed() tells that it has gone.
+  void ExposeAfter(int pieces, unsigned long window);
+  bool Exposed() const { return exposed_; }
 
 private:
   struct Transfer {
@@ -48,6 +55,8 @@ private:
     std::string bytes;
     size_t sent = 0;
     int written = 0, stallAfter = -1;
+    bool taken = false;  // the requestor took the last piece written: the next one is due
+    std::chrono::steady_clock::time_point due;
   };
   struct Pending {
     unsigned long requestor = 0, property = 0, target = 0, time = 0;
@@ -65,13 +74,17 @@ private:
   Script script_;
   std::vector<Pending> pending_;
   std::vector<Transfer> transfers_;
-  std::atomic<int> requests_{0}, textRequests_{0};
+  std::atomic<int> requests_{0}, textRequests_{0}, pieces_{0};
+  int exposeAfter_ = -1;
+  unsigned long exposeWindow_ = 0;
+  std::atomic<bool> exposed_{false};
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
 
 // A real program that holds the clipboard (xclip, xsel), started with its arguments, its standard input
-// from a file when one is named, in the foreground: ended (by its process id) with the object.
+// from a file when one is named, in the foreground: ended (by its process id) with the object, or with the
+// test's process however that ends.
 class ProgramHolder {
 public:
   ProgramHolder(const char* display, const std::vector<std::string>& argv, const std::string& input = "");
@@ -87,6 +100,24 @@ private:
 
 // Whether a program of that name is on the PATH.
 bool OnPath(const char* program);
+
+// stress-ng keeping two of the cores the test's process may run on busy (`perCore` workers a core, on those
+// cores), as a loaded machine would, with the calling thread and the programs it starts meanwhile pinned
+// to them; ended with the object (the thread free again), or with the test's process however that ends.
+class CoresBusy {
+public:
+  explicit CoresBusy(int perCore);
+  ~CoresBusy();
+  CoresBusy(const CoresBusy&) = delete;
+  CoresBusy& operator=(const CoresBusy&) = delete;
+  bool Started() const { return pid_ > 0; }
+  int Cores() const { return cores_; }
+
+private:
+  int pid_ = -1;
+  int cores_ = 0;
+  std::string before_;  // the thread's cores before (a cpu_set_t)
+};
 
 // Another program's look at the clipboard, on a connection of its own kept open (connections made and
 // ended meanwhile would change the numbers the server gives the next program).

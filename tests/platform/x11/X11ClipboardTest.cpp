@@ -1,11 +1,13 @@
 // The clipboard against other programs that hold it, on the real X server: the real xclip and xsel with
-// long texts, and a holder of the tests' own that answers late, never, in pieces without a size, or stops
-// half way; a holder given up on, or one that got the window of one that has gone, is asked again at the
-// next paste; a paste asks once however often its editor reads; and a loss of the clipboard older than the
-// program's last copy leaves the clipboard the program's.
+// long texts (xsel's 15 MB on busy cores too), and a holder of the tests' own that answers late, never, in
+// pieces without a size, slowly, or stops half way; a slow transfer keeps the windows on the screen; a
+// holder given up on is told to the program, and, like one that got the window of one that has gone, is
+// asked again at the next paste; a paste asks once however often its editor reads; and a loss of the
+// clipboard older than the program's last copy leaves the clipboard the program's.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -146,8 +148,110 @@ TEST_F(X11ClipboardTest, PiecesAnnouncedWithoutASizeArePastedWhole) {
   }
 }
 
+// A holder that sends its text steadily but slowly, in pieces each well within the wait for one, is read
+// however long the whole takes (here past 15 s). Meanwhile the program shows it is busy and its windows
+// stay on the screen: what another program's window uncovered goes back, and a window's change waiting to
+// be painted is painted and put.
+struct LongRead {
+  bool reading = false;
+  const x11clip::Holder* holder = nullptr;
+  int lastPiece = 0;  // the holder has written the whole text once it has written this many pieces
+  HWND covered = nullptr, changed = nullptr;
+  int coveredPuts = 0, changedPuts = 0, puts = 0, busyPuts = 0;
+};
+LongRead gLongRead;
+
+void NoteLongReadPut(HWND window, const RECT&) {
+  LongRead& r = gLongRead;
+  if (!r.reading || r.holder->Pieces() >= r.lastPiece) return;
+  ++r.puts;
+  if (GetCursor() == LoadCursor(nullptr, IDC_WAIT)) ++r.busyPuts;
+  if (window == r.covered && r.holder->Exposed()) ++r.coveredPuts;
+  if (window == r.changed) ++r.changedPuts;
+}
+
+TEST_F(X11ClipboardTest, ASteadyButSlowHolderIsPastedWholeWhileTheWindowsKeepShowing) {
+  auto* covered = New<TForm>(Application, 0);
+  covered->SetCaption("долгая вставка: открытое окно");
+  covered->SetBounds(100, 100, 300, 150);
+  covered->Show();
+  auto* changed = New<TForm>(Application, 0);
+  changed->SetCaption("долгая вставка: окно с изменением");
+  changed->SetBounds(450, 100, 300, 150);
+  changed->Show();
+  x11peer::WmPeer looker(display_);
+  ASSERT_TRUE(looker.Ok());
+  unsigned long coveredWindow = 0;
+  ASSERT_TRUE(x11steps::PumpUntil(
+      [&] { return winapi::X11BackendSettled() && (coveredWindow = looker.Find("долгая вставка: открытое окно")) != 0; }, 20000));
+  // 12 pieces and the empty last one, each 1.5 s after the one before was taken: about 19.5 s in all.
+  constexpr size_t kPiece = 176u << 10;
+  constexpr int kPieces = 12;
+  const std::string text = LongLfText(kPieces * kPiece - 4096);
+  ASSERT_GT(text.size(), (kPieces - 1) * kPiece);
+  ASSERT_LE(text.size(), kPieces * kPiece);
+  x11clip::Holder holder(display_);
+  ASSERT_TRUE(holder.Ok());
+  holder.Copy(text, Script{.pieceBytes = kPiece, .pieceGapMs = 1500});
+  holder.ExposeAfter(3, coveredWindow);
+  gLongRead = LongRead{false, &holder, kPieces + 1, covered->Handle(), changed->Handle()};
+  winapi::SetX11PresentObserver(&NoteLongReadPut);
+  std::string pasted;
+  const auto start = std::chrono::steady_clock::now();
+  InOneAction([&] {
+    InvalidateRect(changed->Handle(), nullptr, TRUE);
+    gLongRead.reading = true;
+    pasted = PastedText();
+    gLongRead.reading = false;
+  });
+  const auto took = std::chrono::steady_clock::now() - start;
+  winapi::SetX11PresentObserver(nullptr);
+  ASSERT_GE(took, std::chrono::seconds(15)) << "the transfer took no more than 15 s: the case is not made";
+  EXPECT_EQ(pasted.size(), WithCrLf(text).size());
+  EXPECT_TRUE(pasted == WithCrLf(text)) << "the text pasted differs";
+  EXPECT_EQ(holder.TextRequests(), 1);
+  EXPECT_TRUE(holder.Exposed());
+  EXPECT_GT(gLongRead.coveredPuts, 0) << "what another window uncovered was not put back during the transfer";
+  EXPECT_GT(gLongRead.changedPuts, 0) << "the change waiting to be painted was not painted during the transfer";
+  EXPECT_EQ(gLongRead.busyPuts, gLongRead.puts) << "the windows did not show the busy cursor during the transfer";
+  EXPECT_NE(GetCursor(), LoadCursor(nullptr, IDC_WAIT)) << "the busy cursor stayed after the transfer";
+  covered->Free();
+  changed->Free();
+}
+
+// xsel holding 15 MB, it and the program on two cores that stress-ng keeps busy (six workers a core, a load
+// of 12 on them): pasted whole, however long its many small pieces take to come on such a machine.
+TEST_F(X11ClipboardTest, FifteenMegabytesOfXselArePastedWholeOnBusyCores) {
+  if (!x11clip::OnPath("xsel")) GTEST_SKIP() << "xsel is not installed (scripts/deps.sh installs it)";
+  if (!x11clip::OnPath("stress-ng")) GTEST_SKIP() << "stress-ng is not installed (scripts/deps.sh installs it)";
+  scratch::Folder folder("vorn-clipboard");
+  const std::string file = folder.File("copied.txt");
+  std::string expected;
+  {
+    const std::string text = LongLfText(15u << 20);
+    std::ofstream(file, std::ios::binary) << text;
+    expected = WithCrLf(text);
+  }
+  std::string pasted;
+  {
+    x11clip::CoresBusy busy(6);
+    ASSERT_TRUE(busy.Started()) << "stress-ng did not start";
+    x11clip::ProgramHolder holder(display_, {"xsel", "--nodetach", "--clipboard", "--input"}, file);
+    ASSERT_TRUE(holder.Started());
+    ASSERT_TRUE(watcher_->AwaitOwnerOtherThan(0, 60000, [&] { return !holder.Running(); })) << "xsel never held the clipboard";
+    pasted = PastedText();
+  }
+  EXPECT_EQ(pasted.size(), expected.size());
+  EXPECT_TRUE(pasted == expected) << "the text pasted differs";
+}
+
+// The program is told of a paste given up on once its handling is over (it may show a message then).
+int gToldGivenUp = 0;
+void NoteGivenUp() { ++gToldGivenUp; }
+
 // A holder given up on (no answer in time, or pieces that stopped) spares the rest of that paste the wait,
-// and is asked again at the next: a copy it made since is pasted.
+// and is asked again at the next: a copy it made since is pasted. The program is told of the paste given up
+// on, once, after that paste.
 TEST_F(X11ClipboardTest, AHolderGivenUpOnIsAskedAgainAtTheNextPaste) {
   struct Case {
     const char* what;
@@ -161,16 +265,23 @@ TEST_F(X11ClipboardTest, AHolderGivenUpOnIsAskedAgainAtTheNextPaste) {
     x11clip::Holder holder(display_);
     ASSERT_TRUE(holder.Ok());
     holder.Copy(LongLfText(600u << 10), c.given);
+    gToldGivenUp = 0;
+    winapi::SetForeignClipboardGivenUpHandler(&NoteGivenUp);
     InOneAction([&] {
       EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
       EXPECT_EQ(PastedText(), "");
       EXPECT_EQ(PastedText(), "");
+      EXPECT_EQ(gToldGivenUp, 0) << "told in the middle of the paste";
     });
     EXPECT_EQ(holder.TextRequests(), 1) << "the paste asked more than once";
+    EXPECT_TRUE(x11steps::PumpUntil([] { return gToldGivenUp > 0; }, 10000)) << "the paste given up on was not told";
     holder.Copy("скопировано заново", Script{});
     EXPECT_EQ(PastedText(), "скопировано заново");
     EXPECT_EQ(PastedText(), "скопировано заново");
     EXPECT_EQ(holder.TextRequests(), 3);
+    x11steps::PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(gToldGivenUp, 1) << "a paste given up on was told more than once, or one pasted was told";
+    winapi::SetForeignClipboardGivenUpHandler(nullptr);
   }
 }
 

@@ -995,7 +995,8 @@ namespace {
 // process's own reads what to end from a socket that only this process holds (no program it starts
 // inherits it), and once the socket's other end closes, which it does when the process has ended, ends
 // each process and process group it was told of and not told to forget since: SIGTERM (Xvfb takes its
-// lock file and socket with it), SIGKILL a moment later. The shell leads a group of its own and ignores the
+// lock file and socket with it), SIGKILL a moment later; then it removes the folders it was told of (a
+// window manager's home) and not told to forget. The shell leads a group of its own and ignores the
 // signals a terminal sends its group, so that it outlives the process it watches.
 class Reaper {
 public:
@@ -1007,16 +1008,21 @@ public:
   // `group`: the process group `pid` leads, else the process alone.
   void Watch(pid_t pid, bool group) { Send('+', group ? -pid : pid); }
   void Forget(pid_t pid) {
-    Send('-', pid);
-    Send('-', -pid);
+    Send('-', std::to_string(pid));
+    Send('-', std::to_string(-pid));
   }
+  // A folder of the process's own (its name without blanks), removed once it has ended; forgotten once the
+  // process removed it itself.
+  void WatchFolder(const std::string& path) { Send('d', path); }
+  void ForgetFolder(const std::string& path) { Send('r', path); }
 
 private:
-  void Send(char op, long target) {
+  void Send(char op, long target) { Send(op, std::to_string(target)); }
+  void Send(char op, const std::string& target) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (owner_ != getpid()) Start();
     if (fd_ < 0) return;
-    const std::string line = std::string(1, op) + " " + std::to_string(target) + "\n";
+    const std::string line = std::string(1, op) + " " + target + "\n";
     // (A short line goes whole; a shell that is gone makes no SIGPIPE here.)
     if (send(fd_, line.data(), line.size(), MSG_NOSIGNAL) < 0) {
       close(fd_);
@@ -1032,16 +1038,21 @@ private:
     static const char* script =
         "trap '' INT TERM HUP QUIT\n"
         "ends=' '\n"
+        "folders=' '\n"
         "while read -r op id; do\n"
         "  case $op in\n"
         "  +) ends=\"$ends$id \" ;;\n"
         "  -) kept=' '; for e in $ends; do [ \"$e\" = \"$id\" ] || kept=\"$kept$e \"; done; ends=$kept ;;\n"
+        "  d) folders=\"$folders$id \" ;;\n"
+        "  r) kept=' '; for e in $folders; do [ \"$e\" = \"$id\" ] || kept=\"$kept$e \"; done; folders=$kept ;;\n"
         "  esac\n"
         "done\n"
-        "[ \"$ends\" = ' ' ] && exit 0\n"
-        "for e in $ends; do kill -15 \"$e\" 2>/dev/null; done\n"
-        "sleep 2\n"
-        "for e in $ends; do kill -9 \"$e\" 2>/dev/null; done\n";
+        "if [ \"$ends\" != ' ' ]; then\n"
+        "  for e in $ends; do kill -15 \"$e\" 2>/dev/null; done\n"
+        "  sleep 2\n"
+        "  for e in $ends; do kill -9 \"$e\" 2>/dev/null; done\n"
+        "fi\n"
+        "for f in $folders; do rm -rf -- \"$f\"; done\n";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
@@ -1107,6 +1118,27 @@ pid_t Spawn(const char* file, std::vector<std::string> args, const std::vector<s
   if (failed != 0) return -1;
   Reaper::OfThisProcess().Watch(pid, ownGroup);
   return pid;
+}
+
+// The home of a window manager a test starts: this, the number of the test's process, and a unique end.
+constexpr const char* kManagerHomePrefix = "/tmp/vorn-wm-";
+
+// The homes left by test processes that have ended without removing them (their whole process tree killed
+// at once, the shell that would have removed them included): removed as the next manager's home is made.
+void RemoveStaleManagerHomes() {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::path(kManagerHomePrefix).parent_path();
+  const std::string prefix = std::filesystem::path(kManagerHomePrefix).filename().string();
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    const size_t digits = name.find_first_not_of("0123456789", prefix.size());
+    if (digits == prefix.size() || digits == std::string::npos || name[digits] != '-') continue;
+    const long owner = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+    if (owner <= 0 || owner == getpid() || kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
 }
 
 // The process (and the group it leads) told to end, and waited for: up to 10 s, then killed. The reaper
@@ -1214,12 +1246,14 @@ bool PrivateXServer::StartManager(const std::string& display, const std::string&
     return false;
   }
   if (home_.empty()) {
-    char folder[] = "/tmp/vorn-wm-XXXXXX";
-    if (!mkdtemp(folder)) {
+    RemoveStaleManagerHomes();
+    std::string folder = std::string(kManagerHomePrefix) + std::to_string(getpid()) + "-XXXXXX";
+    if (!mkdtemp(folder.data())) {
       error_ = "no folder for the window manager's settings";
       return false;
     }
     home_ = folder;
+    Reaper::OfThisProcess().WatchFolder(home_);
   }
   ::Display* d = XOpenDisplay(display.c_str());  // (the member Display() hides the type here)
   if (!d) {
@@ -1332,6 +1366,7 @@ PrivateXServer::~PrivateXServer() {
   if (!home_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(home_, ignored);
+    Reaper::OfThisProcess().ForgetFolder(home_);
   }
 }
 

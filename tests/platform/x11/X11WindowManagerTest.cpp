@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -3698,6 +3699,16 @@ void StartServersAndWait(int fd) {
 // How long the servers of a killed test process may outlive it.
 constexpr std::chrono::seconds kServersEndWithin{15};
 
+// The homes of the window managers a test process started (/tmp/vorn-wm-<its number>-…) that are there now.
+std::vector<std::string> ManagerHomesOf(pid_t process) {
+  std::vector<std::string> homes;
+  const std::string prefix = "vorn-wm-" + std::to_string(process) + "-";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/tmp", error))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) homes.push_back(entry.path().string());
+  return homes;
+}
+
 class X11PrivateServerTest : public ::testing::TestWithParam<int> {};
 
 }  // namespace
@@ -3706,7 +3717,7 @@ class X11PrivateServerTest : public ::testing::TestWithParam<int> {};
 // (CTest kills a test past its time limit with SIGKILL), which runs no destructor: a test process of its
 // own (this test, run again) starts two servers, one with openbox and one with metacity and its session
 // bus, names every process it started, and is ended by the signal; each of those processes has ended a
-// while later.
+// while later, and the managers' homes are gone.
 TEST_P(X11PrivateServerTest, TheServersOfATestProcessEndWithItWhenASignalEndsIt) {
   if (const char* fd = std::getenv(kServersChild)) {
     StartServersAndWait(std::atoi(fd));
@@ -3784,18 +3795,27 @@ TEST_P(X11PrivateServerTest, TheServersOfATestProcessEndWithItWhenASignalEndsIt)
   for (const char* expected : {"Xvfb", "openbox", "metacity", "dbus-daemon"})
     EXPECT_TRUE(std::any_of(started.begin(), started.end(), [&](const SeenProcess& p) { return p.name == expected; }))
         << "no " << expected << " among what the test process started:" << names;
+  const pid_t killed = child;
+  EXPECT_EQ(ManagerHomesOf(killed).size(), 2u) << "the managers' homes are not where they are looked for";
   kill(child, GetParam());
   waitpid(child, nullptr, 0);
   child = -1;
   const auto ended = std::chrono::steady_clock::now();
   std::vector<SeenProcess> left;
+  std::vector<std::string> homes;
   do {
     left.clear();
     for (const SeenProcess& p : started)
       if (StillRuns(p)) left.push_back(p);
-    if (left.empty()) break;
+    homes = ManagerHomesOf(killed);
+    if (left.empty() && homes.empty()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   } while (std::chrono::steady_clock::now() - ended < kServersEndWithin);
+  for (const std::string& home : homes) {
+    ADD_FAILURE() << home << " is still there " << kServersEndWithin.count() << " s after the test process ended";
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);  // not left behind by this test either
+  }
   std::string running;
   for (const SeenProcess& p : left) {
     running += " " + p.name + " (" + std::to_string(p.pid) + ")";
@@ -3803,6 +3823,35 @@ TEST_P(X11PrivateServerTest, TheServersOfATestProcessEndWithItWhenASignalEndsIt)
   }
   EXPECT_TRUE(left.empty()) << "still running " << kServersEndWithin.count() << " s after the test process ended:"
                             << running << " (it started" << names << ")";
+}
+
+// A test process killed with all it started at once (its whole tree, the shell that would remove its
+// managers' homes included) leaves them: the next test that starts a manager removes them, and the home of
+// a process that still runs stays.
+TEST(X11PrivateServerHomes, TheHomesOfATestProcessGoneWithAllItStartedAreRemovedByTheNext) {
+  if (!x11peer::PrivateXServer::Installed("openbox")) GTEST_SKIP() << "Xvfb or openbox is not installed";
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  const std::string left = "/tmp/vorn-wm-" + std::to_string(gone) + "-left";
+  const std::string running = "/tmp/vorn-wm-" + std::to_string(getppid()) + "-running";
+  std::error_code error;
+  ASSERT_TRUE(std::filesystem::create_directories(left + "/config", error)) << error.message();
+  ASSERT_TRUE(std::filesystem::create_directory(running, error)) << error.message();
+  ScopeExit removeRunning([&] {
+    std::error_code ignored;
+    std::filesystem::remove_all(running, ignored);
+    std::filesystem::remove_all(left, ignored);
+  });
+  {
+    x11peer::PrivateXServer server(320, 240, std::string("openbox"));
+    ASSERT_FALSE(server.Display().empty()) << server.Error();
+    EXPECT_EQ(ManagerHomesOf(getpid()).size(), 1u);
+  }
+  EXPECT_FALSE(std::filesystem::exists(left)) << left << " was left";
+  EXPECT_TRUE(std::filesystem::exists(running)) << "the home of a process that runs was removed";
+  EXPECT_TRUE(ManagerHomesOf(getpid()).empty()) << "the manager's own home stayed after it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, X11PrivateServerTest, ::testing::Values(SIGKILL, SIGTERM),
