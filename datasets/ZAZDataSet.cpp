@@ -1367,9 +1367,14 @@ Variant TFIBCustomDataSet::FieldValue(int32_t index, bool old) {
 }
 
 bool TFIBCustomDataSet::OwnParamValue(TField* field, bool old, Variant& value) {
-  if (!FAssigningOwnParams) return false;
+  if (!FAssigningOwnParams && !FExactParamsFollow) return false;
   const int32_t column = ColumnOf(field);
   if (column < 0) return false;
+  if (FExactParamsFollow && ExactParamFollows(column, old)) {
+    value = Variant::Null();
+    return true;
+  }
+  if (!FAssigningOwnParams) return false;
   const TFIBFieldDescr* d = FDescrs.Items(column);
   if (d->SQLType == SQL_BLOB || d->SQLType == SQL_ARRAY) {
     value = Variant::Null();
@@ -1470,7 +1475,12 @@ void TFIBCustomDataSet::ExecModify(TFIBQuery* query) {
     // values would load (and write anew) every blob and array of the row.
     const bool saved = FAssigningOwnParams;
     FAssigningOwnParams = true;
-    ScopeExit restore([&] { FAssigningOwnParams = saved; });
+    const bool savedExact = FExactParamsFollow;
+    FExactParamsFollow = true;
+    ScopeExit restore([&] {
+      FAssigningOwnParams = saved;
+      FExactParamsFollow = savedExact;
+    });
     AssignSQLObjectParams(query, {this});
   }
   AssignBlobParams(query);
@@ -1549,6 +1559,34 @@ void TFIBCustomDataSet::SetParamFromColumn(TFIBXSQLVAR* param, int32_t column, c
   uint8_t bytes[8] = {};
   if (ServerFormOfColumn(column, rec, type, scale, bytes, length)) param->SetAsColumnValue(type, scale, length, bytes);
   else param->SetAsVariant(column >= 0 && rec ? ColumnValue(column, rec) : Variant::Null());
+}
+
+bool TFIBCustomDataSet::ExactParamFollows(int32_t column, bool old) {
+  const auto* rec = reinterpret_cast<const uint8_t*>(ActiveBuffer());
+  if (!rec || !FHasOldBuffer || !FOldBufferIsRow) return false;
+  const uint8_t* before = FOldBuffer.data();
+  if (Load<int32_t>(before + RecordNumberOffset) != Load<int32_t>(rec + RecordNumberOffset)) return false;
+  switch (FDescrs.Items(column)->SQLType) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIME: return old || ColumnUnchanged(column, rec, before);
+    default: return false;
+  }
+}
+
+void TFIBCustomDataSet::AssignOwnParamsExactly(TFIBQuery* query) {
+  {
+    const bool saved = FExactParamsFollow;
+    FExactParamsFollow = true;
+    ScopeExit restore([&] { FExactParamsFollow = saved; });
+    AssignSQLObjectParams(query, {this});
+  }
+  AssignExactParams(query);
 }
 
 void TFIBCustomDataSet::AssignExactParams(TFIBQuery* query) {
@@ -1685,8 +1723,7 @@ void TFIBCustomDataSet::RefreshRecord() {
     FHasOldBuffer = true;
     FOldBufferIsRow = true;
   }
-  AssignSQLObjectParams(FRefresh, {this});
-  AssignExactParams(FRefresh);
+  AssignOwnParamsExactly(FRefresh);
   FHasOldBuffer = hadOld;
   FOldBufferIsRow = hadOldRow;
   FRefresh->ExecQuery();

@@ -910,6 +910,12 @@ protected:
   // follow, and the 16 bytes of a GUID column; false for every other field.
   bool OwnParamValue(TField* field, bool old, Variant& value);
   bool FAssigningOwnParams = false;
+  // Set while a statement's parameters are filled from the fields with AssignExactParams to follow: a
+  // number or time column that pass gives as read takes a placeholder first, so that a value its field
+  // cannot hold within the column (a NUMERIC(18,18) at its ends as a double) is never set, nor refused.
+  bool FExactParamsFollow = false;
+  bool ExactParamFollows(int32_t column, bool old);
+  void AssignOwnParamsExactly(TFIBQuery* query);
   // After the fields gave the parameters their values: a column the record did not change, and every OLD_
   // value, goes to the statement exactly as it was read, whatever its field holds of it.
   void AssignExactParams(TFIBQuery* query);

@@ -874,8 +874,7 @@ void TFIBCustomDataSet::LimitedRefresh(bool resync, bool events) {
     TFIBTransaction* tr = q->Transaction();
     if (tr && !tr->InTransaction() && FOptions.Contains(poStartTransaction)) tr->StartTransaction();
     if (!q->Prepared()) q->Prepare();
-    AssignSQLObjectParams(q, {this});
-    AssignExactParams(q);
+    AssignOwnParamsExactly(q);
   }
   LoadLimitedWindow(q, anchor, true, false);
   if (resync) TDataSet::Resync({});
