@@ -528,6 +528,21 @@ bool TcxDBDataController::IsDataSetCurrentRecord(int32_t ARecordIndex) {
   return true;
 }
 
+bool TcxDBDataController::MoveDataSetToRecord(int32_t ARecordIndex) {
+  TcxDBDataProvider* p = DBProvider();
+  TDataSet* ds = GetDataSet();
+  if (ARecordIndex < 0 || !ds || !p->IsSyncMode() || p->IsGridMode() || ds->State() != dsBrowse) return true;
+  if (IsDetailMode() && (FResettingDataSetCurrent || !p->DataSetCurrent())) return true;
+  p->BeginLocate();
+  EndOnExit end{[p] { p->EndLocate(); }};
+  return IsDataSetCurrentRecord(ARecordIndex);
+}
+
+void TcxDBDataController::FollowForcedFocus(int32_t ARecordIndex) {
+  // The focus that follows the dataset lands where the dataset already stands.
+  if (ARecordIndex != DBProvider()->CursorRecord()) MoveDataSetToRecord(ARecordIndex);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Focus and editing
 
