@@ -378,6 +378,44 @@ TEST_F(DBMasterDetail, HugeMasterKeysAFewUnitsApartEachReadTheirOwnRows) {
   for (int32_t r = 0; r < 4; ++r) EXPECT_EQ(VarToStr(Clone(r)->MasterKeyValues()), VarToStr(Master->GetValue(r, 0))) << r;
 }
 
+// A clone keeps the row it focused when it read its rows, while the shared detail dataset went on to another
+// clone's row: what is edited or deleted through the first clone is its own focused row, never the row the
+// dataset happened to stand on for the other one.
+TEST_F(DBMasterDetail, AnEditOrADeleteThroughAClonePositionedElsewhereTakesItsOwnFocusedRow) {
+  for (bool deleting : {false, true}) {
+    SCOPED_TRACE(deleting ? "deleting" : "editing");
+    if (Master) {
+      Master->ClearDetailLinkObjects();
+      Pattern->SetMasterRelation(nullptr, -1);
+      Master->Free();
+      Pattern->Free();
+      Master = nullptr;
+      Pattern = nullptr;
+      TR->Rollback();
+      TR->StartTransaction();
+    }
+    Build();
+    TcxDBDataController* second = Clone(1);  // master 2
+    TcxDBDataController* first = Clone(0);   // master 1
+    second->ChangeFocusedRowIndex(1);
+    ASSERT_EQ(Id(DetailSet), 22);
+    ASSERT_EQ(FocusedId(first), 11) << "the first clone shows its first row focused";
+    if (deleting) {
+      first->DeleteFocused();
+      EXPECT_EQ(Value("SELECT COUNT(*) FROM D WHERE ID = 11").AsInteger(), 0);
+      EXPECT_EQ(Value("SELECT COUNT(*) FROM D").AsInteger(), 5);
+    } else {
+      first->Edit();
+      ASSERT_TRUE(first->SetEditValue(2, Variant(String("zz")), evsValue));
+      first->Post();
+      EXPECT_EQ(VarToStr(Value("SELECT LIST(ID) FROM D WHERE TXT = 'zz'")), String("11"));
+    }
+    EXPECT_EQ(VarToStr(Value("SELECT TXT FROM D WHERE ID = 22")), String("e")) << "the other clone's row";
+    EXPECT_TRUE(first->DBProvider()->DataSetCurrent());
+    EXPECT_FALSE(second->DBProvider()->DataSetCurrent());
+  }
+}
+
 TEST_F(DBMasterDetail, InGridModeExpandingFocusesTheMasterRecordFirst) {
   Build();
   Master->DataModeController()->SetGridModeBufferCount(3);
