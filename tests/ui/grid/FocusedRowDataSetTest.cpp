@@ -1,7 +1,7 @@
 // The DB table view over the in-memory dataset at its defaults: whatever moves the view's focus by itself (a
-// filter that hides the dataset's record, a collapsed group, a record that leaves the filter after an edit
-// made beside the grid) puts the dataset on the focused row's record, so that the row the user edits or
-// deletes next is the one they see.
+// filter that hides the dataset's record, grouped or not, a collapsed group, a posted edit that takes the row
+// out of the filter) puts the dataset on the focused row's record, so that the row the user edits or deletes
+// next is the one they see.
 #include <gtest/gtest.h>
 
 #include <functional>
