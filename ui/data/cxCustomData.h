@@ -1762,6 +1762,10 @@ public:
   virtual void DoUpdateData() {}
   virtual void CheckBrowseMode() {}
   virtual void SyncDataSetCurrent() {}
+  // The row view moved the focus by itself (after a filter, a regrouping, a collapse or a reload) to the row
+  // of ARecordIndex, without asking CanFocusRecord: a controller whose source has a current record of its
+  // own puts it there, so that what is edited or deleted next is the record the user sees focused.
+  virtual void FollowForcedFocus(int32_t ARecordIndex) { (void)ARecordIndex; }
   virtual bool CanSelectRow(int32_t ARow) {
     (void)ARow;
     return true;

@@ -209,12 +209,13 @@ void TcxDetailObject::FreeInfoObject(int32_t AIndex) {
 
 void TcxDetailObject::SetRelationCount(int32_t ACount) {
   if (InfoCount() < ACount) FDetailInfoList.resize(static_cast<size_t>(ACount), nullptr);
-  if (InfoCount() == 0)
+  // The slots stay when relations go; the active relation is one of those that remain.
+  if (InfoCount() == 0 || ACount <= 0)
     CurrentRelationIndex = -1;
   else if (CurrentRelationIndex < 0)
     CurrentRelationIndex = 0;
-  else if (CurrentRelationIndex >= InfoCount())
-    CurrentRelationIndex = InfoCount() - 1;
+  else if (CurrentRelationIndex >= ACount)
+    CurrentRelationIndex = ACount - 1;
 }
 
 TcxDetailInfoObject* TcxDetailObject::DetailInfoList(int32_t AIndex) const {

@@ -545,6 +545,12 @@ public:
   virtual void PostLayoutChange() { Change(dccLayout); }
   virtual int32_t LocateByKeyFields();
   virtual bool IsDataSetCurrentRecord(int32_t ARecordIndex);
+  // In sync mode, with the dataset browsing: moves it to the record when it stands elsewhere and answers
+  // whether it stands there now. True where the dataset does not follow this controller's focus (no sync
+  // mode, grid mode, an edit under way). A detail clone the shared dataset is not positioned for is left
+  // alone, unless ATakeOver: then it takes the dataset over, as focusing its row would have.
+  bool MoveDataSetToRecord(int32_t ARecordIndex, bool ATakeOver);
+  void FollowForcedFocus(int32_t ARecordIndex) override;
   virtual void DoReserved202() {}
   TcxDBProviderDetailFilterAdapter* GetDetailFilterAdapter();
   int32_t GridModeBufferCountValue();

@@ -51,12 +51,22 @@ protected:
   static void SetUpTestSuite() {
     CreateSuiteDatabase("vorn-ui-data-md",
                         {"CREATE TABLE M (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))",
-                         "CREATE TABLE D (ID INTEGER NOT NULL PRIMARY KEY, MID INTEGER, TXT VARCHAR(20))"},
+                         "CREATE TABLE D (ID INTEGER NOT NULL PRIMARY KEY, MID INTEGER, TXT VARCHAR(20))",
+                         "CREATE TABLE MB (ID BIGINT NOT NULL PRIMARY KEY, NAME VARCHAR(20))",
+                         "CREATE TABLE DB (ID INTEGER NOT NULL PRIMARY KEY, MID BIGINT, TXT VARCHAR(20))"},
                         {"INSERT INTO M VALUES (1, 'one')", "INSERT INTO M VALUES (2, 'two')",
                          "INSERT INTO M VALUES (3, 'three')", "INSERT INTO M VALUES (4, 'four')",
                          "INSERT INTO D VALUES (11, 1, 'a')", "INSERT INTO D VALUES (12, 1, 'b')",
                          "INSERT INTO D VALUES (13, 1, 'c')", "INSERT INTO D VALUES (21, 2, 'd')",
-                         "INSERT INTO D VALUES (22, 2, 'e')", "INSERT INTO D VALUES (41, 4, 'f')"});
+                         "INSERT INTO D VALUES (22, 2, 'e')", "INSERT INTO D VALUES (41, 4, 'f')",
+                         // Keys past what a double holds exactly, a few units apart.
+                         "INSERT INTO MB VALUES (9007199254740992, 'two^53')",
+                         "INSERT INTO MB VALUES (9007199254740993, 'two^53+1')",
+                         "INSERT INTO MB VALUES (4611686018427387904, 'two^62')",
+                         "INSERT INTO MB VALUES (4611686018427387905, 'two^62+1')",
+                         "INSERT INTO DB VALUES (1, 9007199254740993, 'a')", "INSERT INTO DB VALUES (2, 9007199254740993, 'b')",
+                         "INSERT INTO DB VALUES (3, 9007199254740992, 'c')", "INSERT INTO DB VALUES (4, 4611686018427387904, 'd')",
+                         "INSERT INTO DB VALUES (5, 4611686018427387905, 'e')", "INSERT INTO DB VALUES (6, 4611686018427387905, 'f')"});
   }
 
   void TearDown() override {
@@ -115,8 +125,9 @@ protected:
 
   // The master over M and its detail level over the detail dataset (SQL mode when asked).
   void Build(const String& detailSelect = "SELECT ID, MID, TXT FROM D ORDER BY MID, ID",
-             const std::function<void(TcxDBDataModeController*)>& ADetailMode = nullptr) {
-    MasterSet = NewDataSet("SELECT ID, NAME FROM M ORDER BY ID", "M");
+             const std::function<void(TcxDBDataModeController*)>& ADetailMode = nullptr,
+             const String& masterSelect = "SELECT ID, NAME FROM M ORDER BY ID") {
+    MasterSet = NewDataSet(masterSelect, "M");
     DetailSet = NewDataSet(detailSelect, "D");
     MasterSet->Open();
     Master = New<TMasterController>(nullptr);
@@ -347,6 +358,62 @@ TEST_F(DBMasterDetail, InSqlModeEachCloneReQueriesTheDetailDataSetWithItsMasters
   EXPECT_EQ(Ids(first), (std::vector<int>{11, 12, 13}));
   // A SQL-mode detail is not searched for children: they are assumed.
   EXPECT_TRUE(Master->GetDetailHasChildren(2, 0));
+}
+
+// Master keys a few units apart past 2^53 (and past 2^62) are told apart exactly: each master's clone reads
+// its own rows, whichever master came before it, and each master's children are its own.
+TEST_F(DBMasterDetail, HugeMasterKeysAFewUnitsApartEachReadTheirOwnRows) {
+  Build("SELECT ID, MID, TXT FROM DB ORDER BY MID, ID", nullptr, "SELECT ID, NAME FROM MB ORDER BY ID");
+  ASSERT_EQ(Master->GetRecordCount(), 4);
+  // Records in key order: 2^53, 2^53 + 1, 2^62, 2^62 + 1.
+  const std::vector<std::vector<int>> rows = {{3}, {1, 2}, {4}, {5, 6}};
+  for (int32_t r = 0; r < 4; ++r) {
+    EXPECT_EQ(VarToStr(Master->GetValue(r, 0)), String(r < 2 ? (r ? "9007199254740993" : "9007199254740992")
+                                                            : (r == 3 ? "4611686018427387905" : "4611686018427387904")));
+    EXPECT_TRUE(Master->GetDetailHasChildren(r, 0)) << r;
+  }
+  // The greater key first, then its neighbour below: the second clone is not given the first one's rows.
+  for (int32_t r : {1, 0, 3, 2}) EXPECT_EQ(Ids(Clone(r)), rows[static_cast<size_t>(r)]) << r;
+  // The master keys each clone was given are the masters' own, digit for digit.
+  for (int32_t r = 0; r < 4; ++r) EXPECT_EQ(VarToStr(Clone(r)->MasterKeyValues()), VarToStr(Master->GetValue(r, 0))) << r;
+}
+
+// A clone keeps the row it focused when it read its rows, while the shared detail dataset went on to another
+// clone's row: what is edited or deleted through the first clone is its own focused row, never the row the
+// dataset happened to stand on for the other one.
+TEST_F(DBMasterDetail, AnEditOrADeleteThroughAClonePositionedElsewhereTakesItsOwnFocusedRow) {
+  for (bool deleting : {false, true}) {
+    SCOPED_TRACE(deleting ? "deleting" : "editing");
+    if (Master) {
+      Master->ClearDetailLinkObjects();
+      Pattern->SetMasterRelation(nullptr, -1);
+      Master->Free();
+      Pattern->Free();
+      Master = nullptr;
+      Pattern = nullptr;
+      TR->Rollback();
+      TR->StartTransaction();
+    }
+    Build();
+    TcxDBDataController* second = Clone(1);  // master 2
+    TcxDBDataController* first = Clone(0);   // master 1
+    second->ChangeFocusedRowIndex(1);
+    ASSERT_EQ(Id(DetailSet), 22);
+    ASSERT_EQ(FocusedId(first), 11) << "the first clone shows its first row focused";
+    if (deleting) {
+      first->DeleteFocused();
+      EXPECT_EQ(Value("SELECT COUNT(*) FROM D WHERE ID = 11").AsInteger(), 0);
+      EXPECT_EQ(Value("SELECT COUNT(*) FROM D").AsInteger(), 5);
+    } else {
+      first->Edit();
+      ASSERT_TRUE(first->SetEditValue(2, Variant(String("zz")), evsValue));
+      first->Post();
+      EXPECT_EQ(VarToStr(Value("SELECT LIST(ID) FROM D WHERE TXT = 'zz'")), String("11"));
+    }
+    EXPECT_EQ(VarToStr(Value("SELECT TXT FROM D WHERE ID = 22")), String("e")) << "the other clone's row";
+    EXPECT_TRUE(first->DBProvider()->DataSetCurrent());
+    EXPECT_FALSE(second->DBProvider()->DataSetCurrent());
+  }
 }
 
 TEST_F(DBMasterDetail, InGridModeExpandingFocusesTheMasterRecordFirst) {

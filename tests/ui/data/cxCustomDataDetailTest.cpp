@@ -197,6 +197,26 @@ TEST(DetailObject, SlotsAndClamping) {
   o->Free();
 }
 
+// The active relation is clamped to the count given, not to the slots a record once had (they stay).
+TEST(DetailObject, TheActiveRelationIsClampedToTheCountGiven) {
+  struct TCase {
+    int32_t Slots, Current, Count, Expected;
+  };
+  const TCase cases[] = {
+      {0, 5, 3, 2},   {0, -1, 3, 0},  {0, 1, 0, -1}, {5, 4, 2, 1},
+      {5, 4, 0, -1},  {5, 2, 3, 2},   {5, -3, 2, 0}, {3, 2, 1, 0},
+  };
+  for (const TCase& c : cases) {
+    TcxDetailObject* o = New<TcxDetailObject>();
+    if (c.Slots) o->SetRelationCount(c.Slots);
+    o->CurrentRelationIndex = c.Current;
+    o->SetRelationCount(c.Count);
+    EXPECT_EQ(o->CurrentRelationIndex, c.Expected) << "slots " << c.Slots << ", from " << c.Current << ", count " << c.Count;
+    EXPECT_EQ(o->InfoCount(), std::max(c.Slots, c.Count)) << "the slots never shrink";
+    o->Free();
+  }
+}
+
 TEST_F(Details, MasterGoesFirstWithItsDetailControllers) {
   Relate();
   for (int32_t r = 0; r < 3; ++r) ASSERT_NE(M->GetDetailDataController(r, 0), nullptr);

@@ -897,6 +897,9 @@ std::vector<Variant> TcxCustomDataControllerInfo::GroupPathOf(int32_t AGroupInde
   std::vector<Variant> path;
   const int32_t level = FDataGroups->Items(AGroupIndex).Level;
   const int32_t record = FRecordList[static_cast<size_t>(FDataGroups->FirstRecordListIndex(AGroupIndex))];
+  // The records were read anew with fewer of them (a record deleted through the dataset): a group whose
+  // first record is gone has no values left to be found by.
+  if (record >= FDataController->GetRecordCount()) return path;
   for (int32_t l = 0; l <= level; ++l) path.push_back(FDataController->GetGroupingValue(record, FDataGroups->Fields(l)));
   return path;
 }
@@ -928,7 +931,10 @@ void TcxCustomDataControllerInfo::PrepareExpandingSave() {
     if (g.Expanded && keep.Contains(eisExpanded) && !FDataController->GetOptions().Contains(dcoGroupsAlwaysExpanded))
       state |= 1;
     if (selected) state |= 2;
-    if (state) FExpandingInfo->AddItem(g.Level, GroupPathOf(i), state);
+    if (state) {
+      std::vector<Variant> path = GroupPathOf(i);
+      if (!path.empty()) FExpandingInfo->AddItem(g.Level, std::move(path), state);
+    }
     // Descend only into expanded groups.
     if (g.Expanded || g.Level == FDataGroups->LevelCount() - 1)
       ++i;
@@ -1048,7 +1054,16 @@ void TcxCustomDataControllerInfo::ChangeFocusedRow(int32_t ARow, bool AForce) {
     FFocusChanging = false;
   };
   try {
-    if (AForce || CanFocusRow(ARow)) FFocusingInfo->RowIndex = ARow;
+    if (AForce) {
+      FFocusingInfo->RowIndex = ARow;
+      // Nobody was asked: the source's current record is brought to the row now.
+      if (ARow != -1) {
+        TcxRowInfo info;
+        GetRowInfo(ARow, info);
+        FDataController->FollowForcedFocus(info.RecordIndex);
+      }
+    } else if (CanFocusRow(ARow))
+      FFocusingInfo->RowIndex = ARow;
   } catch (...) {
     finish();
     throw;

@@ -528,6 +528,28 @@ bool TcxDBDataController::IsDataSetCurrentRecord(int32_t ARecordIndex) {
   return true;
 }
 
+bool TcxDBDataController::MoveDataSetToRecord(int32_t ARecordIndex, bool ATakeOver) {
+  TcxDBDataProvider* p = DBProvider();
+  TDataSet* ds = GetDataSet();
+  if (ARecordIndex < 0 || !ds || !p->IsSyncMode() || p->IsGridMode() || ds->State() != dsBrowse) return true;
+  const bool otherClone = IsDetailMode() && !p->DataSetCurrent();
+  if (IsDetailMode() && FResettingDataSetCurrent) return true;
+  if (otherClone && !ATakeOver) return true;
+  bool stands;
+  {
+    p->BeginLocate();
+    EndOnExit end{[p] { p->EndLocate(); }};
+    stands = IsDataSetCurrentRecord(ARecordIndex);
+  }
+  if (stands && otherClone) SetDataSetCurrent(true);
+  return stands;
+}
+
+void TcxDBDataController::FollowForcedFocus(int32_t ARecordIndex) {
+  // The focus that follows the dataset lands where the dataset already stands.
+  if (ARecordIndex != DBProvider()->CursorRecord()) MoveDataSetToRecord(ARecordIndex, false);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Focus and editing
 

@@ -682,7 +682,10 @@ bool TcxDBDataProvider::CanInitEditing(int32_t ARecordIndex) {
   if (dc->UseNewItemRowForEditing() && dc->IsNewItemRowFocused() && !IsInserting()) {
     Insert();
     result = true;
-  } else
+  } else if (!dc->MoveDataSetToRecord(ARecordIndex, true))
+    // The dataset cannot be brought to the record shown: its own current record is not edited instead.
+    result = false;
+  else
     result = FDataLink->Edit();
   if (result) SetChanging();
   return result;
@@ -693,6 +696,9 @@ void TcxDBDataProvider::Edit() {
     TcxCustomDataProvider::Edit();
     return;
   }
+  // The record edited is the one shown focused; where the dataset cannot be brought there, none is.
+  TcxDBDataController* dc = DBController();
+  if (!dc->MoveDataSetToRecord(dc->GetFocusedRecordIndex(), true)) return;
   DataSet()->Edit();
 }
 
@@ -813,6 +819,8 @@ int32_t TcxDBDataProvider::DeleteFocused() {
   TcxDBDataController* dc = DBController();
   const int32_t record = dc->GetFocusedRecordIndex();
   if (record < 0) return -1;
+  // Only the record shown focused is deleted, never the one the dataset happens to stand on.
+  if (!dc->MoveDataSetToRecord(record, true)) return -1;
   TDataSet* ds = DataSet();
   const bool smart = IsSmartRefresh();
   if (smart) FFocusBeforeDelete = record;
