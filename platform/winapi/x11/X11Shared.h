@@ -186,6 +186,7 @@ struct Native {
   // nothing new until it is laid out at it (the picture it has is of the size before).
   bool awaitingGeometry = false;
   std::chrono::steady_clock::time_point awaitingSince{};  // since the state was taken up without it
+  std::chrono::steady_clock::time_point serverAsked{};    // the server last asked for the geometry meanwhile
   // The manager asked the window to close (its close button, a pager's close); the close goes to the
   // window once the reports the manager sent before it are taken in.
   bool closeAsked = false;
@@ -316,6 +317,8 @@ inline void Union(RECT* into, const RECT& r) {
 // The longest a maximise the manager reported waits for the geometry that goes with it (a manager sends it
 // at once; a busy machine may take a while to deliver it).
 inline constexpr std::chrono::milliseconds kGeometryWait{2000};
+// How often a maximise that waits for its geometry asks the server whether the window has it already.
+inline constexpr std::chrono::milliseconds kGeometryLook{100};
 // The longest a maximise's state may come after its geometry, taken in the normal state meanwhile, for the
 // rectangle before that geometry to be the normal one (see Native::beforeFill).
 inline constexpr std::chrono::milliseconds kFillBeforeState{5000};

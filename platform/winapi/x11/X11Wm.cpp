@@ -172,7 +172,21 @@ void X11Wm::TakeWmReports() {
       const bool framed = extents && w && ReadExtents(n.xwin, &announced) && MaximizedFrameAnnounced(n, w, announced);
       if (w && maximized && !iconic && !(w->style & WS_MAXIMIZE) && !framed && !MaximizedFrame(n, w, &known) &&
           SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0)) {
-        const bool within = area && FillsWorkArea(w, reported, work);
+        bool within = area && FillsWorkArea(w, reported, work);
+        // The geometry may have come already and gone by without a report here: taken in alone before the
+        // state (icewm sends it first, and a busy program reads it alone), or in a configure that came
+        // before a move of the program's own had reached the server (read as answering that move). The
+        // server has the window's geometry whatever reached the program: it is asked as the state comes,
+        // and now and then while the state waits. (The size within the old frame, which openbox and xfwm4
+        // give before they move the frame, counts as the configure of it does.)
+        RECT onServer{};
+        if (!within && (!n.awaitingGeometry || now - n.serverAsked >= kGeometryLook) && ServerArea(n, &onServer)) {
+          n.serverAsked = now;
+          if (FillsWorkArea(w, onServer, work) || PlaceMaximisedSize(n, w, &onServer)) {
+            within = area = true;
+            reported = onServer;
+          }
+        }
         if (!within) {
           if (!n.awaitingGeometry) {
             n.awaitingSince = now;

@@ -178,7 +178,20 @@ void Desktop::DoubleClick(int x, int y, unsigned gapMs) {
     if (seen < 4 || doubleClick == 0 || least < static_cast<int32_t>(doubleClick)) break;
     std::fprintf(stderr, "the server made the presses of a double click %d ms apart (the manager takes %lu): made again\n",
                  least, static_cast<unsigned long>(doubleClick));
-    std::this_thread::sleep_for(std::chrono::milliseconds(doubleClick + 100));
+    // The double-click time is waited out on the server's clock, which the manager times the presses on:
+    // the next press comes after a mark dated well past the last press (at or before the last mark). A
+    // pause on this process's clock may end before the server, busy with another client, has come that
+    // far, and the manager pairs the next press with the last one.
+    bool waited = false;
+    const auto waitDue = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!waited && std::chrono::steady_clock::now() < waitDue) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      mark();
+      XSync(d, False);
+      XEvent ev;
+      while (XCheckTypedWindowEvent(d, stamps, PropertyNotify, &ev))
+        waited = waited || apart(at[3], ev.xproperty.time) > static_cast<int32_t>(doubleClick + 100);
+    }
   }
   XDestroyWindow(d, stamps);
   XSync(d, False);

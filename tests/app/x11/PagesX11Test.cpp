@@ -14,9 +14,11 @@
 
 #include "DesktopPeer.h"
 #include "X11AppSession.h"
+#include "app/dmMain.h"
 #include "forms/Graphics.h"
 #include "ui/barcontrols/dxBarQuickCustomize.h"
 #include "ui/bars/dxBarCommon.h"
+#include "ui/editors-more/cxDBEdit.h"
 #include "ui/editors/cxButtons.h"
 
 namespace apptest {
@@ -339,6 +341,56 @@ TEST_F(QuickCustomizeOnScreen, ReportLineUncheckedAndCheckedAgainByClicks) {
       {"projects page", [] { return fmMain->VisiblePage() == mpProjects; }, [&] { Tap(XkF10); }},
   });
   EXPECT_EQ(Run(steps), 0);
+}
+
+// The quick-customize menu opened by clicks (the mark, then its line) while the new project's name holds an
+// unsaved edit: the menu has the keyboard until it closes, as every menu of the program does. Down lights
+// its first line, Return chooses the lit one (its button leaves the bar, the menu open), Escape closes the
+// menu, and the name keeps its edit (an Escape that reached it would throw the edit away).
+TEST_F(QuickCustomizeOnScreen, AMenuOpenedByAClickTakesTheKeysAndLeavesTheNamesEdit) {
+  constexpr unsigned long XkEscape = 0xFF1B, XkDown = 0xFF54, XkQ = 0x71;
+  TdxBarItemLink* first = nullptr;
+  String name;
+  bool focused = false;
+  auto lit = [&](TdxBarItemLink* line) {
+    TCustomdxBarControl* menu = QuickMenu();
+    return menu && line && line->Control() && menu->SelectedControl() == line->Control();
+  };
+  auto firstPage = [] { return ActiveQuickControl()->QuickSubItem()->ItemLinks()->Items(0); };
+  std::vector<Step> steps = {
+      {"login shown", [] { return fmLogin && fmLogin->Visible() && Top() == fmLogin->Handle(); }, [&] { Tap(XkReturn); }},
+      {"projects page", [] { return fmMain->Visible() && !fmLogin->Visible() && fmMain->btProjectAdd->Visible(); },
+       [&] { Click(CentreOf(fmMain->btProjectAdd)); }},
+      {"new project", [] { return fmMain->edDBName->Enabled() && fmMain->edDBName->IsEditFocused(); },
+       [&] {
+         Tap(XkEnd);
+         Tap(XkQ);
+       }},
+      {"its name edited", [] { return fmMain->edDBName->Text() == "Новый проектq"; }, [&] { Click(Mark()); }},
+      {"quick bar open", [] { return QuickBar() && AddLine()->Control(); },
+       [&] { Click(Centre(QuickBar(), AddLine())); }},
+      {"its menu open", [&] { return QuickMenu() && (first = firstPage()) != nullptr; }, [&] { Tap(XkDown); }},
+      {"Down lit the first line", [&] { return lit(first); }, [&] { Tap(XkReturn); }},
+      {"Return took its button off the bar", [&] { return QuickMenu() && !PageBar()->ItemLinks()->Items(0)->Visible(); },
+       [&] { Tap(XkReturn); }},
+      {"Return put it back", [&] { return QuickMenu() && PageBar()->ItemLinks()->Items(0)->Visible(); },
+       [&] { Tap(XkEscape); }},
+      {"Escape closed the menu", [] { return !QuickMenu(); },
+       [&] {
+         name = fmMain->edDBName->Text();
+         focused = fmMain->edDBName->IsEditFocused();
+         Tap(XkEscape);
+       }},
+      {"a second Escape closed the quick bar", [] { return !ActiveQuickControl() && !GetActiveBarControl(); },
+       [&] {
+         // The new project is not the test's: it goes, and the program ends.
+         fmMain->Module()->qProjects->Cancel();
+         Tap(XkF10);
+       }},
+  };
+  EXPECT_EQ(Run(steps), 0);
+  EXPECT_EQ(name, "Новый проектq");
+  EXPECT_TRUE(focused);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -113,6 +113,30 @@ int64_t OptionsRowsAfterAWrite(const String& path) {
   return rows;
 }
 
+// The prefix of this process's scratch folders, which carries its id: a test process killed midway (at its
+// time limit, say) leaves its folder, with the program's copy and database in it, and the next one to start
+// removes the folders whose process has ended.
+const char* OwnScratchPrefix() {
+  static const std::string prefix = [] {
+    const std::string mine = "vorn-process-" + std::to_string(getpid());
+    const char* tmp = std::getenv("TMPDIR");
+    std::error_code ec;
+    for (std::filesystem::directory_iterator e(tmp && *tmp ? tmp : "/tmp", ec), end; !ec && e != end; e.increment(ec)) {
+      const std::string name = e->path().filename().string();
+      const std::string tag = "vorn-process-";
+      if (name.compare(0, tag.size(), tag) != 0) continue;
+      const size_t digits = name.find_first_not_of("0123456789", tag.size());
+      if (digits == tag.size() || digits == std::string::npos || name[digits] != '-' || digits - tag.size() > 9) continue;
+      const pid_t owner = static_cast<pid_t>(std::stol(name.substr(tag.size(), digits - tag.size())));
+      if (owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
+      std::error_code ignored;
+      std::filesystem::remove_all(e->path(), ignored);
+    }
+    return mine;
+  }();
+  return prefix.c_str();
+}
+
 class ProgramProcess : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -180,25 +204,27 @@ protected:
     std::string program = Executable;
     char* argv[] = {program.data(), nullptr};
     Log = Root.File("vorn-" + std::to_string(++starts_) + ".log");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, Log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     // Started with the session's signals blocked, as some launchers and job runners start their children:
     // the program must unblock what it handles.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
     sigset_t blocked;
     sigemptyset(&blocked);
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&blocked, signal);
-    posix_spawnattr_setsigmask(&attributes, &blocked);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = -1;
-    const int failed = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, envp.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(failed, 0) << std::strerror(failed);
+    // The program ends with the test however the test ends (killed at its time limit, crashed): the kernel
+    // kills it once this process has gone, so that it does not stay on the shared display holding its
+    // folder. Between the fork and the exec only what is safe in a forked child of a threaded process.
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+      const int in = open("/dev/null", O_RDONLY), out = open(Log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(127);
+      if (in > 2) close(in);
+      if (out > 2) close(out);
+      sigprocmask(SIG_SETMASK, &blocked, nullptr);
+      execve(program.c_str(), argv, envp.data());
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0) << std::strerror(errno);
     pid_ = pid;
   }
 
@@ -428,7 +454,7 @@ protected:
            entry->Identity == TFileIdentity{st.st_dev, st.st_ino};
   }
 
-  scratch::Folder Root{"vorn-process"};
+  scratch::Folder Root{OwnScratchPrefix()};
   std::string Display, ProgramFolder, LockFolder, Executable, Suppressions, Log;
   std::unique_ptr<desktop::Desktop> desktop_;
   std::unique_ptr<x11peer::Peer> peer_;

@@ -18,6 +18,7 @@
 #include "forms/Forms.h"
 #include "forms/CheckLst.h"
 #include "forms/ExtCtrls.h"
+#include "forms/StdCtrls.h"
 #include "ui/barcontrols/dxBarControls.h"
 #include "ui/barcontrols/dxBarCustForm.h"
 #include "ui/barcontrols/dxBarItems.h"
@@ -769,5 +770,135 @@ TEST_F(X11BarsTest, FloatingBarAlphaIsTheWindowsOpacity) {
   });
   form->Free();
 }
+
+// The page bar's quick-customize menu opened by clicks (the mark, then its "add or remove buttons" line)
+// under each window manager, while a field of the form holds an unsaved edit and the keyboard: the menu has
+// the keyboard until it closes, as every menu has. Down lights its lines one by one, Return chooses the lit
+// one (its button leaves the bar, the menu staying open), Escape closes the menu; none of these keys
+// reaches the field, which throws its edit away on Escape.
+class X11QuickMenuKeysTest : public ::testing::TestWithParam<const char*> {
+protected:
+  void SetUp() override {
+    server_ = std::make_unique<x11peer::PrivateXServer>(1280, 800, std::string(GetParam()));
+    if (server_->Display().empty()) {
+      if (!x11peer::PrivateXServer::Installed(GetParam())) GTEST_SKIP() << "Xvfb or " << GetParam() << " is not installed";
+      FAIL() << "no Xvfb with " << GetParam() << " of the test's own: " << server_->Error();
+    }
+    peer_ = std::make_unique<x11peer::Peer>(server_->Display().c_str());
+    ASSERT_TRUE(peer_->Ok());
+    ASSERT_TRUE(winapi::InstallX11Backend(server_->Display().c_str()));
+    units_test::StartCaseUnits({&dxBarControlsUnit});
+  }
+  void TearDown() override {
+    if (peer_) {
+      units_test::FinishCaseUnits();
+      winapi::UninstallX11Backend();
+    }
+    peer_.reset();
+    server_.reset();
+  }
+  std::unique_ptr<x11peer::PrivateXServer> server_;
+  std::unique_ptr<x11peer::Peer> peer_;
+};
+
+TEST_P(X11QuickMenuKeysTest, AMenuOpenedByAClickTakesTheKeysAndEscapeLeavesTheFieldsEdit) {
+  constexpr unsigned long kDown = 0xFF54, kReturn = 0xFF0D, kEscape = 0xFF1B, kEnd = 0xFF57, kQ = 0x71;
+  auto* form = New<TForm>(Application, 0);
+  form->SetName("fmQuickKeys");
+  form->SetCaption("Vorn");
+  form->SetBounds(100, 80, 560, 320);
+  auto* manager = New<TdxBarManager>(form);
+  manager->SetName("dxBarManager1");
+  manager->SetStyle(bmsFlat);
+  TdxBar* pages = manager->Bars()->Add();
+  pages->SetCaption("Pages");
+  for (const char* caption : {"Проекты", "Проверка БД", "Резервирование БД", "Восстановление БД", "Отчет"}) {
+    auto* b = New<TdxBarButton>(form);
+    b->SetCaption(caption);
+    b->SetCategory(0);
+    b->SetButtonStyle(bsChecked);
+    b->SetGroupIndex(1);
+    pages->ItemLinks()->AddItem(b);
+  }
+  pages->SetDockingStyle(dsTop);
+  pages->SetVisible(true);
+  // The field throws its unsaved edit away on Escape, as the program's fields do.
+  auto* field = New<TEdit>(form);
+  field->SetParent(form);
+  field->SetBounds(20, 120, 200, 24);
+  field->SetText("Склад Сева");
+  std::vector<uint16_t> fieldKeys;
+  field->OnKeyDown = TKeyEvent([&](TObject*, uint16_t& key, TShiftState) {
+    fieldKeys.push_back(key);
+    if (key == VK_ESCAPE) field->SetText("Склад Сева");
+  });
+  form->SetActiveControl(field);
+  form->Show();
+
+  auto shown = [](TCustomdxBarControl* w) {
+    return w && IsBarControlAlive(w) && w->HandleAllocated() && IsWindowVisible(w->Handle());
+  };
+  auto centre = [](TCustomdxBarControl* w, TdxBarItemLink* link) {
+    const RECT r = w->GetItemRect(link->Control());
+    return w->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  };
+  auto mark = [&] {
+    TdxBarControl* w = static_cast<TdxBarControl*>(pages->GetControl());
+    const RECT m = w->GetMarkRect();
+    return w->ClientToScreen(POINT{(m.left + m.right) / 2, (m.top + m.bottom) / 2});
+  };
+  auto quickShown = [&] {
+    TdxBarQuickControl* q = ActiveQuickControl();
+    return q && shown(q) ? q : nullptr;
+  };
+  auto addLine = [&](TdxBarQuickControl* q) {
+    TdxBarItemLinks* links = q->CarrierBar()->ItemLinks();
+    return links->Items(links->Count() - 1);
+  };
+  auto quickMenu = [&]() -> TCustomdxBarControl* {
+    TdxBarQuickControl* q = quickShown();
+    TCustomdxBarControl* m = q ? q->QuickSubItem()->ItemLinks()->BarControl() : nullptr;
+    return shown(m) ? m : nullptr;
+  };
+  auto entries = [&] { return ActiveQuickControl()->QuickSubItem()->ItemLinks(); };
+  auto lit = [&](int line) {
+    TCustomdxBarControl* m = quickMenu();
+    return m && entries()->Items(line)->Control() && m->SelectedControl() == entries()->Items(line)->Control();
+  };
+  auto tap = [&](unsigned long key) {
+    peer_->Key(key, true);
+    peer_->Key(key, false);
+  };
+  auto click = [&](POINT p) { peer_->Click(p.x, p.y); };
+  x11steps::RunSteps({
+      {"the field has the keyboard",
+       [&] { return GetActiveWindow() == form->Handle() && GetFocus() == field->Handle() && shown(pages->GetControl()); },
+       [&] {
+         tap(kEnd);
+         tap(kQ);
+       }},
+      {"the field edited", [&] { return field->Text() == "Склад Севаq"; },
+       [&] {
+         fieldKeys.clear();
+         click(mark());
+       }},
+      {"quick bar open", [&] { return quickShown() && addLine(quickShown())->Control(); },
+       [&] { click(centre(quickShown(), addLine(quickShown()))); }},
+      {"quick menu open", [&] { return quickMenu() != nullptr; }, [&] { tap(kDown); }},
+      {"Down lit the first line", [&] { return lit(0); }, [&] { tap(kDown); }},
+      {"Down lit the second line", [&] { return lit(1); }, [&] { tap(kReturn); }},
+      {"Return took its button off the bar, the menu open",
+       [&] { return !pages->ItemLinks()->Items(1)->Visible() && quickMenu(); }, [&] { tap(kReturn); }},
+      {"Return put it back, the menu open", [&] { return pages->ItemLinks()->Items(1)->Visible() && quickMenu(); },
+       [&] { tap(kEscape); }},
+      {"Escape closed the menu", [&] { return !quickMenu(); }, [] {}},
+  });
+  EXPECT_EQ(field->Text(), "Склад Севаq");
+  EXPECT_TRUE(fieldKeys.empty()) << "a key of the menu reached the field: " << fieldKeys.front();
+  EXPECT_EQ(GetFocus(), field->Handle());
+  form->Free();
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, X11QuickMenuKeysTest, ::testing::Values("openbox", "xfwm4", "metacity", "icewm"));
 
 }  // namespace

@@ -2857,6 +2857,37 @@ TEST_F(X11ScriptedScreen, AMaximiseWhoseGeometryComesBeforeItsStateKeepsTheNorma
   form->Free();
 }
 
+// The maximise's geometry taken in alone before its state came (icewm sends it first, and a busy program
+// reads it alone), and no new frame told with the state (icewm keeps the frame's extents): when the state
+// comes, the geometry it goes with has come already, and the form is maximised at once, without waiting
+// for another.
+TEST_F(X11ScriptedScreen, AMaximiseWhoseGeometryWasTakenInBeforeItsStateWaitsForNoOther) {
+  manager_->SetScript("C0H0S");
+  const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
+  ASSERT_NE(f.window, 0u);
+  TSizeLogForm* form = f.form;
+  ASSERT_TRUE(Settled());
+  const int normalWidth = form->Width();
+  wm_->Maximize(f.window, true);
+  ASSERT_TRUE(Until([&] { return manager_->Holding() && form->Width() > normalWidth + 100; }))
+      << "the form did not take the maximise's geometry in alone";
+  ASSERT_EQ(form->WindowState(), wsNormal);
+  gGeometryWaits.clear();
+  winapi::SetX11GeometryWaitObserver(&NoteGeometryWait);
+  manager_->Release();
+  const bool maximised = Until([&] { return Maximised(f.window) && form->WindowState() == wsMaximized; });
+  winapi::SetX11GeometryWaitObserver(nullptr);
+  ASSERT_TRUE(maximised);
+  EXPECT_EQ(std::count(gGeometryWaits.begin(), gGeometryWaits.end(), form->Handle()), 0)
+      << "the form waited for a geometry that had come";
+  ASSERT_TRUE(Settled());
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  ASSERT_TRUE(GetWindowPlacement(form->Handle(), &placement));
+  EXPECT_TRUE(SameRect(placement.rcNormalPosition, f.normal));
+  form->Free();
+}
+
 // A manager that sets the state just after the program read it, in the middle of the program's taking in
 // of its reports (here: of a size a pager gave): the program goes on with the state it read, and takes the
 // maximise up with the next reports, where the checks that hold a maximise until its geometry see it. The

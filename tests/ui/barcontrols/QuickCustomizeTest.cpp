@@ -6,6 +6,7 @@
 #include "BarControlsSupport.h"
 #include "forms/Forms.h"
 #include "forms/PngImage.h"
+#include "forms/StdCtrls.h"
 #include "winapi/UxTheme.h"
 #include "rtl/Filer.h"
 #include "rtl/SysUtils.h"
@@ -667,6 +668,43 @@ TEST_F(QuickCustomizeTest, MenuOpenedByRestingOnItsLineTakesTheClicksOfItsLines)
     EXPECT_FALSE(IsBarControlAlive(menu));
     EXPECT_EQ(GetActiveBarControl(), nullptr);
   }
+}
+
+// The "add or remove buttons" menu opened by clicks (the mark, then its line) has the keyboard until it
+// closes, as every menu has, while a field of the form keeps the focus: Down lights its first line and
+// Return runs the lit one (the menu staying open), Escape closes the menu; none of these keys reaches the
+// field, which would throw its unsaved edit away on Escape.
+TEST_F(QuickCustomizeTest, MenuOpenedByAClickTakesTheKeysAndEscapeClosesItAlone) {
+  TdxBar* bar = TruncatedBar(3);
+  auto* field = New<TEdit>(Form);
+  field->SetParent(Form);
+  field->SetBounds(10, 150, 120, 22);
+  std::vector<uint16_t> fieldKeys;
+  field->OnKeyDown = TKeyEvent([&](TObject*, uint16_t& key, TShiftState) { fieldKeys.push_back(key); });
+  Form->SetActiveControl(field);
+  Idle();
+  auto press = [](int key) {
+    headless::KeyPress(key);
+    Idle();
+  };
+  TCustomdxBarControl* menu = OpenQuickMenu(bar);
+  ASSERT_TRUE(menu && IsBarControlAlive(menu) && menu->HandleAllocated() && IsWindowVisible(menu->Handle()));
+  TdxBarItemLinks* entries = ActiveQuickControl()->QuickSubItem()->ItemLinks();
+  press(VK_DOWN);
+  EXPECT_EQ(menu->SelectedControl(), entries->Items(0)->Control()) << "Down lit no line";
+  press(VK_DOWN);
+  ASSERT_EQ(menu->SelectedControl(), entries->Items(1)->Control()) << "Down lit no second line";
+  press(VK_RETURN);
+  EXPECT_FALSE(bar->ItemLinks()->Items(1)->Visible()) << "Return did not choose the lit line";
+  ASSERT_TRUE(IsBarControlAlive(menu) && IsWindowVisible(menu->Handle()));
+  press(VK_RETURN);
+  EXPECT_TRUE(bar->ItemLinks()->Items(1)->Visible());
+  press(VK_ESCAPE);
+  EXPECT_FALSE(IsBarControlAlive(menu) && IsWindowVisible(menu->Handle())) << "Escape left the menu open";
+  EXPECT_TRUE(fieldKeys.empty()) << "a key of the menu reached the field: " << fieldKeys.front();
+  EXPECT_EQ(Form->ActiveControl(), field);
+  Window(bar)->SetMarkState(0);
+  Idle();
 }
 
 TEST_F(QuickCustomizeTest, PointerOnTheQuickBarKeepsItOpen) {
