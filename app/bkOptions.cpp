@@ -9,6 +9,7 @@
 #include "forms/StdCtrls.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
+#include "rtl/Utf8.h"
 #include "ui/editors/cxButtons.h"
 #include "ui/editors/cxTextEdit.h"
 
@@ -24,6 +25,13 @@ String DatabaseExtensionsProblem(const String& extensions, TdmMain* data) {
 
 void SaveDatabaseExtensions(TdmMain* data, const String& extensions) {
   TpZAZDataSet* options = data->qOptions;
+  // The field holds as many characters as the column and would cut a longer text without a word.
+  if (Utf8Length(extensions) > options->FieldByName("EXTENSION")->Size()) {
+    const String problem = DatabaseExtensionsProblem(extensions, data);
+    throw Exception(problem.empty() ? String("Поле «Расширения БД» длиннее, чем может хранить база данных программы. "
+                                             "Настройки не сохранены.")
+                                    : problem);
+  }
   try {
     options->Edit();
     options->FieldByName("EXTENSION")->SetAsString(extensions);

@@ -788,10 +788,12 @@ void StoreProjectText(TField* field, const String& stored, const TOwnColumns& co
       label = t.Label;
       path = t.Path;
     }
-  // The field's buffer holds what the column may hold at most, and cuts anything longer without a word;
-  // the refusal at the post would then count only what was left of it.
-  if (static_cast<int64_t>(stored.size()) > field->Size()) {
-    String problem = OwnTextProblem(label, stored, OwnColumnOf(columns, "PROJECTS", field->FieldName()));
+  // The field holds as many characters as the column (its Size), and the record as many bytes: anything
+  // longer would be cut without a word, and the refusal at the post would then count only what was left
+  // of it.
+  const TOwnColumn column = OwnColumnOf(columns, "PROJECTS", field->FieldName());
+  if (Utf8Length(stored) > field->Size() || (column.Length > 0 && OwnTextLength(stored, column) > column.Length)) {
+    String problem = OwnTextProblem(label, stored, column);
     if (problem.empty()) problem = "Поле «" + label + "» длиннее, чем может хранить база данных программы";
     throw Exception(problem + ".\r\nИзменения проекта не сохранены.");
   }

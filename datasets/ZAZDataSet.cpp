@@ -55,6 +55,27 @@ double Power10(int32_t n) { return std::pow(10.0, n); }
 
 bool IsTextType(int16_t t) { return t == SQL_TEXT || t == SQL_VARYING; }
 
+// The most bytes a character takes in a character set (the low byte of a text column's SQL subtype; the
+// high byte is its collation): UNICODE_FSS 3, UTF8 and GB18030 4, the double-byte sets 2, every other
+// set (NONE, OCTETS, ASCII, the single-byte sets) 1. A column's length in its descriptor is in bytes of
+// the character set the descriptor reports: on a UTF8 connection that is UTF8 for every column but those
+// of NONE and OCTETS.
+int32_t BytesPerCharacter(int32_t sqlsubtype) {
+  switch (sqlsubtype & 0xFF) {
+    case 3: return 3;  // UNICODE_FSS
+    case 4:            // UTF8
+    case 69: return 4;  // GB18030
+    case 5:            // SJIS_0208
+    case 6:            // EUCJ_0208
+    case 44:           // KSC_5601
+    case 56:           // BIG_5
+    case 57:           // GB_2312
+    case 67:           // GBK
+    case 68: return 2;  // CP943C
+    default: return 1;
+  }
+}
+
 // A BCD field that reads or writes its stored integer itself (the value times 10^Size).
 const TFIBBCDField* RawBcdField(const TField* field) {
   auto* bcd = dynamic_cast<const TFIBBCDField*>(field);
@@ -372,9 +393,11 @@ void TFIBCustomDataSet::InternalInitFieldDefs() {
         case SQL_VARYING:
         case SQL_TEXT:
           ft = v->GetXSQLVAR()->sqlsubtype == 3 ? ftWideString : ftString;  // character set UNICODE_FSS
-          size = v->GetSQLLen();
+          // A text field's Size counts characters, as the column's declared length does; the descriptor
+          // gives its length in bytes (the record keeps that many).
+          size = v->GetSQLLen() / BytesPerCharacter(v->GetXSQLVAR()->sqlsubtype);
           // A 16-byte column of a GUID domain holds the GUID's bytes; the field shows its text.
-          if (size == 16 && FPrepareOptions.Contains(psUseGuidField) && IsGuidColumn(v)) {
+          if (v->GetSQLLen() == 16 && FPrepareOptions.Contains(psUseGuidField) && IsGuidColumn(v)) {
             ft = ftGuid;
             size = 38;
           }

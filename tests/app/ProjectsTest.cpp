@@ -204,12 +204,13 @@ TEST_F(Projects, TheTextsAreCheckedAgainstTheirColumnsInCharactersBeforeAnything
       longest = letters(f.length);
     }
     Module->qProjects->Edit();
-    Module->qProjects->FieldByName(f.column)->SetAsString(longest);
+    EXPECT_NO_THROW(Module->qProjects->FieldByName(f.column)->SetText(longest));
     EXPECT_NO_THROW(Module->SaveProject());
     EXPECT_EQ(OwnValue(String("SELECT ") + f.column + " FROM PROJECTS").AsString(), longest);
     Module->qProjects->Edit();
-    Module->qProjects->FieldByName(f.column)->SetAsString(longest + "ж");
     try {
+      // Typed as the editors hand it over: the field itself holds only the column's characters.
+      Module->qProjects->FieldByName(f.column)->SetText(longest + "ж");
       Module->SaveProject();
       ADD_FAILURE() << "posted";
     } catch (const Exception& e) {
@@ -548,9 +549,10 @@ TEST_F(Projects, TextsAreCheckedAgainstTheColumnsTheDatabaseDeclares) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Module->qProjects->Edit();
-    Module->qProjects->FieldByName(c.column)->SetAsString(c.text);
     String message;
     try {
+      // Typed as the editors hand it over: the field itself holds only the column's characters.
+      Module->qProjects->FieldByName(c.column)->SetText(c.text);
       Module->SaveProject();
     } catch (const Exception& e) {
       message = e.Message();

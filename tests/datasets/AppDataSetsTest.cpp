@@ -304,12 +304,16 @@ TEST_F(ProgramDataSets, OptionsUpdateEveryRowAndRefuseDeleteAndInsert) {
 TEST_F(ProgramDataSets, RefusedPostKeepsTheEditState) {
   qProjects->Open();
   qProjects->Edit();
-  qProjects->FieldByName("NAME")->SetAsString(String(300, 'x'));  // longer than the column
+  // The field holds the column's 255 characters, as the server would: a longer text is cut to them.
+  qProjects->FieldByName("NAME")->SetAsString(String(300, 'x'));
+  EXPECT_EQ(qProjects->FieldByName("NAME")->AsString(), String(255, 'x'));
+  // A character WIN1251 has no place for is the server's to refuse.
+  qProjects->FieldByName("NAME")->SetAsString("\xF0\x9F\x98\x80");
   try {
     qProjects->Post();
-    FAIL() << "the server took a value longer than its column";
+    FAIL() << "the server took a character its column cannot hold";
   } catch (const EFIBError& e) {
-    EXPECT_NE(e.Message().find("truncation"), String::npos) << e.Message();
+    EXPECT_NE(e.Message().find("transliterate"), String::npos) << e.Message();
   }
   EXPECT_EQ(qProjects->State(), dsEdit);
   qProjects->Cancel();

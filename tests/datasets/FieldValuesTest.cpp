@@ -55,7 +55,7 @@ TEST_F(FieldValues, TypesChosenByColumnAndValuesRead) {
       {"DT", ftDate, 0, nullptr},
       {"TM", ftTime, 0, nullptr},
       {"TS", ftDateTime, 0, nullptr},
-      {"CH", ftString, 12, "ab"},
+      {"CH", ftString, 3, "ab"},  // CHAR(3) in UTF8: three characters, twelve bytes
       {"B", ftBoolean, 0, nullptr},
   };
   for (const auto& c : cases) {

@@ -79,6 +79,32 @@ protected:
     return value;
   }
 
+  // An editor bound to NAME takes 20 Cyrillic letters or 20 characters of 4 bytes and not the 21st, and
+  // all 20 reach the server.
+  void TypesAndStoresTwentyOfAnyWidth() {
+    auto* edit = New<TcxDBTextEdit>(Form);
+    edit->SetParent(Form);
+    edit->SetBounds(10, 10, 300, 21);
+    edit->DataBinding()->SetDataField("NAME");
+    edit->DataBinding()->SetDataSource(Source);
+    Idle();
+    EXPECT_EQ(edit->ActiveProperties()->MaxLength(), 20);
+    TField* name = DS->FieldByName("NAME");
+    for (const char* c : {"Ж", "\U0001F600"}) {
+      SCOPED_TRACE(c);
+      edit->SetFocus();
+      Idle();
+      edit->SelectAll();
+      headless::TypeText(RepeatedText(c, 21).c_str());
+      Idle();
+      EXPECT_EQ(edit->Text(), RepeatedText(c, 20));
+      DS->Post();
+      EXPECT_EQ(name->AsString(), RepeatedText(c, 20));
+      TR->CommitRetaining();
+      EXPECT_EQ(Stored(), RepeatedText(c, 20));
+    }
+  }
+
   scratch::Folder Dir{"vorn-ui-dbedit-db"};
   String Path;
   TFIBDatabase* DB = nullptr;
@@ -87,8 +113,7 @@ protected:
   TDataSource* Source = nullptr;
 };
 
-// A field of Size 20 over a VARCHAR(20) of UTF8 (80 bytes): the editor takes 20 Cyrillic letters or 20
-// characters of 4 bytes and not the 21st, and all 20 reach the server.
+// A field of Size 20 over a VARCHAR(20) of UTF8 (80 bytes).
 TEST_F(DBEditDatabaseTest, AFieldOfTwentyCharactersTakesAndStoresTwentyOfAnyWidth) {
   auto* id = New<TFIBIntegerField>(DS);
   id->SetFieldName("ID");
@@ -98,26 +123,14 @@ TEST_F(DBEditDatabaseTest, AFieldOfTwentyCharactersTakesAndStoresTwentyOfAnyWidt
   name->SetSize(20);
   name->SetDataSet(DS);
   DS->Open();
-  auto* edit = New<TcxDBTextEdit>(Form);
-  edit->SetParent(Form);
-  edit->SetBounds(10, 10, 300, 21);
-  edit->DataBinding()->SetDataField("NAME");
-  edit->DataBinding()->SetDataSource(Source);
-  Idle();
-  EXPECT_EQ(edit->ActiveProperties()->MaxLength(), 20);
-  for (const char* c : {"Ж", "\U0001F600"}) {
-    SCOPED_TRACE(c);
-    edit->SetFocus();
-    Idle();
-    edit->SelectAll();
-    headless::TypeText(RepeatedText(c, 21).c_str());
-    Idle();
-    EXPECT_EQ(edit->Text(), RepeatedText(c, 20));
-    DS->Post();
-    EXPECT_EQ(name->AsString(), RepeatedText(c, 20));
-    TR->CommitRetaining();
-    EXPECT_EQ(Stored(), RepeatedText(c, 20));
-  }
+  TypesAndStoresTwentyOfAnyWidth();
+}
+
+// The field the dataset makes for the column itself counts its 20 characters, not its 80 bytes.
+TEST_F(DBEditDatabaseTest, TheDefaultFieldOfAVarcharOfTwentyTakesAndStoresTwentyOfAnyWidth) {
+  DS->Open();
+  EXPECT_EQ(DS->FieldByName("NAME")->Size(), 20);
+  TypesAndStoresTwentyOfAnyWidth();
 }
 
 }  // namespace
