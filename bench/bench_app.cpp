@@ -625,6 +625,7 @@ static void BM_ProgramRestoreProcess(benchmark::State& state) {
 BENCHMARK(BM_ProgramRestoreProcess)->Args({2000000, 0})->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ProgramRestoreProcess)->Args({2000000, 1})->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
 // The 30,000,000 rows of the minute-long backup (a 1.7 GB backup, a restore of minutes): the program's
-// start and end and its checks around the restore (some 4 s on a loaded machine) weigh as they do for a
-// user's large database. Its database takes long to build: run it on its own with --benchmark_filter.
+// start and end and its checks around the restore (traced at 2,000,000 rows: some 0.4 s to start, 0.1 s of
+// checks and records before the engine starts, 0.15 s of checks after it, on a machine at load 5 to 15)
+// weigh as they do for a user's large database. Its database takes long to build: run it on its own with --benchmark_filter.
 BENCHMARK(BM_ProgramRestoreProcess)->Args({30000000, 0})->Iterations(4)->Unit(benchmark::kSecond)->UseRealTime();
