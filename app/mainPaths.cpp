@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <system_error>
+#include <thread>
 
 #include "app/mainPaths.h"
 #include "app/backupLock.h"
@@ -335,15 +337,54 @@ String MakeSideCopy(const String& file, String& error, TFileIdentity* source, TF
   return fail(EEXIST);
 }
 
+namespace {
+
+// The older side copy a kept one replaces, held open while its name goes: the file system frees its
+// blocks when the last reference to it goes, which for a database of gigabytes takes seconds. It is let
+// go on a thread of its own, so the restore's result does not wait for it; a program that ends first has
+// the system close it. -1 when there is no such file (none, a link, not a regular file, a file with
+// other names that stays anyway).
+int HoldOlderSideCopy(const String& target) {
+  struct stat named {};
+  if (::lstat(target.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_nlink != 1) return -1;
+  const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return -1;
+  struct stat held {};
+  if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_dev != named.st_dev ||
+      held.st_ino != named.st_ino) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void LetGoOfOlderSideCopy(int fd, const String& target) {
+  if (fd < 0) return;
+  auto release = [fd, target, letGo = FileSystemSeams().OlderSideCopyLetGo] {
+    if (letGo) letGo(target);
+    ::close(fd);
+  };
+  try {
+    std::thread(release).detach();
+  } catch (const std::system_error&) {
+    release();  // no thread to be had: freed here, as a rename over it would
+  }
+}
+
+}  // namespace
+
 bool KeepSideCopy(const String& copy, const String& file, String& error) {
   error.clear();
   const String target = file + "~";
+  const int older = HoldOlderSideCopy(target);
   // Renamed over the older copy: it is replaced whole, and a link put there is replaced, not written
   // through.
   if (std::rename(copy.c_str(), target.c_str()) != 0) {
     error = "Не удается переименовать " + NameText(copy) + " в " + NameText(target) + " : " + ErrnoText(errno);
+    if (older >= 0) ::close(older);
     return false;
   }
+  LetGoOfOlderSideCopy(older, target);
   // Two names of one file: the rename leaves both, and the temporary one is not needed.
   TFileIdentity a, b;
   if (IdentityOf(copy, a) && IdentityOf(target, b) && a == b) {

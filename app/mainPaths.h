@@ -106,6 +106,9 @@ struct TFileSystemSeams {
   // look, the backup file a restore reads by a deletion), just before it pauses to try again (given the
   // folder's or the file's path).
   std::function<void(const String& path)> WaitingForLock;
+  // On the thread that lets go of the older side copy a kept one replaced, just before its blocks are
+  // freed (given the side copy's name).
+  std::function<void(const String& sideCopy)> OlderSideCopyLetGo;
 };
 TFileSystemSeams& FileSystemSeams();
 
@@ -128,7 +131,8 @@ bool DeleteFolderTree(const String& path, String& message);
 // saying why (the system's reason in Russian). Only a regular file is copied or linked.
 String MakeSideCopy(const String& file, String& error, TFileIdentity* source = nullptr, TFileIdentity* made = nullptr);
 // Puts a copy MakeSideCopy made in the place of file + "~", replacing an older side copy (a link there is
-// replaced, not written through); false with error saying why when it could not.
+// replaced, not written through; the older file's blocks are freed on a thread of their own, not waited
+// for); false with error saying why when it could not.
 bool KeepSideCopy(const String& copy, const String& file, String& error);
 
 // Removes the file under path only while it is the file identity names: the name is moved aside in one

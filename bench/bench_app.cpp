@@ -66,9 +66,10 @@ public:
   std::vector<String> Messages;
 };
 
-// The one project of a program folder: the benchmark's database on the private server, backups in `into`.
+// The one project of a program folder: the benchmark's database on the private server (or, not remote, the
+// same folder opened by the engine in the program's process), backups in `into`.
 void ConfigureProject(TdmMain* m, IMainWindow* window, const std::string& folder, const std::string& into,
-                      const std::string& dbDir, const char* server, const char* password) {
+                      const std::string& dbDir, const char* server, const char* password, bool remote = true) {
   m->SetWindow(window);
   m->OpenOwnDatabase(folder);
   m->AddProject();
@@ -76,7 +77,7 @@ void ConfigureProject(TdmMain* m, IMainWindow* window, const std::string& folder
   m->qProjects->FieldByName("RSFOLDER")->SetAsString(dbDir);
   m->qProjects->FieldByName("RMFOLDER")->SetAsString(dbDir);
   m->qProjects->FieldByName("BKFOLDER")->SetAsString(into);
-  m->qProjects->FieldByName("ISREMOTE")->SetAsString("T");
+  m->qProjects->FieldByName("ISREMOTE")->SetAsString(remote ? "T" : "F");
   m->qProjects->FieldByName("PROTOCOL")->SetAsInteger(3);
   m->qProjects->FieldByName("SERVERNAME")->SetAsString(server);
   m->qProjects->FieldByName("OPTIONSDB")->SetAsString(std::string("user_name=SYSDBA\r\npassword=") + password);
@@ -506,12 +507,15 @@ int64_t ServerRows(const std::string& server, const std::string& password, const
 // restore page listing the newest backup's files, every file marked, the restore button, every line into
 // the report memo, the window closed, the engine shut down) and "gbak -c -v -se" naming the same backup
 // file, timed alike from the process's start to its exit. 2,000,000 rows (a backup of some 113 MB, a
-// restore of about 10 s), and 30,000,000 rows (below).
+// restore of about 10 s), and 30,000,000 rows (below). The second argument 1 makes the project a local one:
+// the program restores through the engine in its own process, and the tool is "gbak -c -v" run on the
+// files, through the engine in its own process too.
 //
 // Fair: the database and its backup are made once, in the benchmark's own folder, by the program (its
 // dated folder and BACKUPS row); both sides restore that one file through the same private server's
-// service manager, verbose, every output line handed to the client, into the same folder. The tool
-// creates a new database (its file removed after each run); the program's run is its whole restore: the
+// service manager (a local project: each through the engine in its own process), verbose, every output
+// line handed to the client, into the same folder. The tool creates a new database (its file removed
+// after each run); the program's run is its whole restore: the
 // check of the backup file, the side copy of the database (a second link), the restore into
 // "<db>.restoring", the check that the restored database opens and is online, the swap and the
 // protocol's end. One untimed run of each first (the server's and the file cache warm for both), then
@@ -521,6 +525,7 @@ int64_t ServerRows(const std::string& server, const std::string& password, const
 static void BM_ProgramRestoreProcess(benchmark::State& state) {
   using namespace benchruns;
   const int rows = static_cast<int>(state.range(0));
+  const bool local = state.range(1) != 0;
   const char* server = nullptr;
   const char* password = nullptr;
   if (!PrivateServer(state, server, password)) return;
@@ -544,7 +549,7 @@ static void BM_ProgramRestoreProcess(benchmark::State& state) {
   {
     BenchWindow window;
     TdmMain* own = New<TdmMain>(nullptr);
-    ConfigureProject(own, &window, windowDir, backups, dbDir, server, password);
+    ConfigureProject(own, &window, windowDir, backups, dbDir, server, password, !local);
     own->BackupDatabases(0);
     if (!window.Messages.empty()) setupError = "the backup said: " + window.Messages.front();
     own->Free();
@@ -585,10 +590,12 @@ static void BM_ProgramRestoreProcess(benchmark::State& state) {
       {"gbak",
        [&](double& s) {
          if (!setupError.empty()) return setupError;
-         const std::string error = RunBackupProgram(
-             {"gbak", "-c", "-v", "-se", std::string(server) + ":service_mgr", gbk, toolDb, "-user", "SYSDBA",
-              "-password", password},
-             "finishing, closing, and going home", toolDb, out, s, crashes);
+         const std::vector<std::string> tool =
+             local ? std::vector<std::string>{"gbak", "-c", "-v", gbk, toolDb, "-user", "SYSDBA"}
+                   : std::vector<std::string>{"gbak", "-c", "-v", "-se", std::string(server) + ":service_mgr", gbk,
+                                              toolDb, "-user", "SYSDBA", "-password", password};
+         const std::string error =
+             RunBackupProgram(tool, "finishing, closing, and going home", toolDb, out, s, crashes);
          if (error.empty()) checkRows("the tool", toolDb);
          std::filesystem::remove(toolDb);
          return error.empty() ? wrongRows : error;
@@ -615,8 +622,10 @@ static void BM_ProgramRestoreProcess(benchmark::State& state) {
   if (getloadavg(load, 3) > 0) state.counters["load_1min"] = load[0];
 }
 // Five pairs after the untimed first runs.
-BENCHMARK(BM_ProgramRestoreProcess)->Arg(2000000)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ProgramRestoreProcess)->Args({2000000, 0})->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ProgramRestoreProcess)->Args({2000000, 1})->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
 // The 30,000,000 rows of the minute-long backup (a 1.7 GB backup, a restore of minutes): the program's
-// start and end and its checks around the restore (some 4 s on a loaded machine) weigh as they do for a
-// user's large database. Its database takes long to build: run it on its own with --benchmark_filter.
-BENCHMARK(BM_ProgramRestoreProcess)->Arg(30000000)->Iterations(4)->Unit(benchmark::kSecond)->UseRealTime();
+// start and end and its checks around the restore (traced at 2,000,000 rows: some 0.4 s to start, 0.1 s of
+// checks and records before the engine starts, 0.15 s of checks after it, on a machine at load 5 to 15)
+// weigh as they do for a user's large database. Its database takes long to build: run it on its own with --benchmark_filter.
+BENCHMARK(BM_ProgramRestoreProcess)->Args({30000000, 0})->Iterations(4)->Unit(benchmark::kSecond)->UseRealTime();

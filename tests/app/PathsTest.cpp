@@ -13,7 +13,10 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "AppSupport.h"
 #include "MutationLoop.h"
@@ -131,6 +134,49 @@ TEST_F(FolderTest, ListsRegularVisibleFilesByTheMasksSorted) {
   EXPECT_TRUE(ListFilesByMasks(Dir.Path(), " ; ").empty());
   EXPECT_TRUE(ListFilesByMasks(Dir.File("none"), "*.*").empty());
   EXPECT_TRUE(ListFilesByMasks("", "*.*").empty());
+}
+
+// The older side copy a kept one replaces is freed on a thread of its own: for a database of gigabytes
+// the file system takes seconds to free it, which the restore's result does not wait for. A name that
+// is no regular file of its own (a link, a file with a second name) is only replaced.
+TEST_F(FolderTest, TheOlderSideCopyAKeptOneReplacesIsFreedOnAThreadOfItsOwn) {
+  ScopeExit resetSeams([] { FileSystemSeams() = TFileSystemSeams{}; });
+  std::mutex lock;
+  std::vector<String> letGo;
+  std::promise<std::thread::id> last;
+  const String lastDb = Dir.File("last.gdb");
+  FileSystemSeams().OlderSideCopyLetGo = [&](const String& sideCopy) {
+    std::lock_guard<std::mutex> guard(lock);
+    letGo.push_back(sideCopy);
+    if (sideCopy == lastDb + "~") last.set_value(std::this_thread::get_id());
+  };
+  String error;
+  auto keep = [&](const String& db) {
+    Write(db, ("current " + db).c_str());
+    const String copy = MakeSideCopy(db, error);
+    ASSERT_FALSE(copy.empty()) << error;
+    ASSERT_TRUE(KeepSideCopy(copy, db, error)) << error;
+    EXPECT_EQ(FileBytes(db + "~"), "current " + db);
+  };
+  // None there, a link there, a second name of a file that stays.
+  keep(Dir.File("none.gdb"));
+  Write(Outside.File("target"), "untouched");
+  ASSERT_EQ(symlink(Outside.File("target").c_str(), Dir.File("link.gdb~").c_str()), 0);
+  keep(Dir.File("link.gdb"));
+  Write(Dir.File("twice.gdb~"), "older");
+  ASSERT_EQ(link(Dir.File("twice.gdb~").c_str(), Outside.File("second").c_str()), 0);
+  keep(Dir.File("twice.gdb"));
+  EXPECT_EQ(FileBytes(Outside.File("second")), "older");
+  EXPECT_EQ(FileBytes(Outside.File("target")), "untouched");
+  // An older side copy of its own.
+  Write(lastDb + "~", "older");
+  std::future<std::thread::id> freed = last.get_future();
+  keep(lastDb);
+  ASSERT_EQ(freed.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+      << "the older side copy was freed by the rename over it, on the run's own thread";
+  EXPECT_NE(freed.get(), std::this_thread::get_id());
+  std::lock_guard<std::mutex> guard(lock);
+  EXPECT_EQ(letGo, std::vector<String>{lastDb + "~"});
 }
 
 TEST_F(FolderTest, TheSideCopyReplacesAnOlderOneOnlyWhenKeptAndNeverWritesThroughALink) {
