@@ -190,6 +190,7 @@ TdxBarQuickControl* TdxBarQuickControl::CreateQuickControl(TdxBarManager* AManag
   auto* sub = New<TdxBarQuickSubItem>(AManager->OwnerForm());
   AddTemporaryItem(sub);
   quick->FSubItem = sub;
+  sub->FreeNotification(quick);
   sub->SetQuickControl(quick);
   sub->SetQuickCustomizingItem(true);
   sub->SetCaption(TranslateString(sdxBarAddRemoveButtons));
@@ -288,7 +289,10 @@ void TdxBarQuickControl::BuildQuickMenu() {
   TdxBarItemLinks* menu = FSubItem->ItemLinks();
   menu->Clear();
   TdxBarManager* manager = BarManager();
-  if (!FCheckItem) FCheckItem = New<TdxBarQuickCustItem>(manager->OwnerForm());
+  if (!FCheckItem) {
+    FCheckItem = New<TdxBarQuickCustItem>(manager->OwnerForm());
+    FCheckItem->FreeNotification(this);
+  }
   if (TdxBarItemLinks* links = FOwnerToolbar->ItemLinks())
     for (int32_t i = 0; i < links->Count(); ++i) {
       TdxBarItemLink* source = links->Items(i);
@@ -308,6 +312,13 @@ void TdxBarQuickControl::BuildQuickMenu() {
   // The way from the menu into the customizing form; it opens the group of the menu's commands unless the
   // reset entry already did.
   AddCustomizeEntry(manager, menu, !canReset, TdxBarQuickCustExtButton::StaticClass());
+}
+
+void TdxBarQuickControl::Notification(TComponent* AComponent, TOperation Operation) {
+  TdxBarControl::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (AComponent == FSubItem) FSubItem = nullptr;
+  if (AComponent == FCheckItem) FCheckItem = nullptr;
 }
 
 void TdxBarQuickControl::BeforeDestruction() {

@@ -118,6 +118,9 @@ public:
 protected:
   void CreateParams(TCreateParams& Params) override;
   void BarRButtonDown(TMessage& Message) override;
+  // The line's item and the check entries' item belong to the form: when the form goes while the bar is
+  // open, they may go before the bar does, and the bar lets go of them.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
   TdxBarControl* FOwnerToolbar = nullptr;

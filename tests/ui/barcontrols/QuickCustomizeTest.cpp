@@ -106,6 +106,19 @@ TEST_F(QuickCustomizeTest, MarkDropsTheButtonsThatDoNotFitAndTheAddRemoveEntry) 
   EXPECT_NE(Window(bar)->MarkState(), 2);
 }
 
+// The form goes (the program closed by its window manager or a logout) while the quick bar and its menu are
+// open: the line's item and the check entries' item are the form's and go among its components, before the
+// manager frees the bar that points at them; the bar lets go of them and goes without touching them.
+TEST_F(QuickCustomizeTest, TheFormFreedWhileTheQuickBarAndItsMenuAreOpenTakesThemAlong) {
+  TdxBar* bar = TruncatedBar(3);
+  ASSERT_NE(OpenQuickMenu(bar), nullptr);
+  ASSERT_NE(ActiveQuickControl(), nullptr);
+  Form->Free();
+  Form = nullptr;
+  Idle();
+  EXPECT_EQ(ActiveQuickControl(), nullptr);
+}
+
 TEST_F(QuickCustomizeTest, MenuListsEveryButtonAndUncheckingHidesItAtOnce) {
   TdxBar* bar = TruncatedBar(3);
   Buttons[1]->OnClick = TNotifyEvent([](TObject*) { FAIL() << "the entry must not click the button"; });
