@@ -87,11 +87,20 @@ void ShowClipboardGivenUpMessage() {
                             Application->Title(), MB_OK | MB_ICONWARNING);
 }
 
+// A paste whose text is longer than the program takes pastes nothing, and says so the same way.
+void ShowClipboardTooLongMessage() {
+  if (Application)
+    Application->MessageBox("Текст из буфера обмена не вставлен: он длиннее 16 МБ, больше, чем программа может принять.",
+                            Application->Title(), MB_OK | MB_ICONWARNING);
+}
+
 void StartVorn() {
   SetLostConnectMessageProc(&ShowLostConnectMessage);
   winapi::SetForeignClipboardGivenUpHandler(&ShowClipboardGivenUpMessage);
+  winapi::SetForeignClipboardTooLongHandler(&ShowClipboardTooLongMessage);
 }
 void FinishVorn() {
+  winapi::SetForeignClipboardTooLongHandler(nullptr);
   winapi::SetForeignClipboardGivenUpHandler(nullptr);
   SetLostConnectMessageProc(nullptr);
 }

@@ -55,12 +55,14 @@ public:
   // that program keeps sending it (each part within a bounded silence): kTaken with `text` set (UTF-8 as
   // that program gave it, its line ends and any bytes; the window layer makes it the program's text), or
   // kNoText when it has none for us, or kGivenUp when it fell silent for longer than the bound (no answer,
-  // or the parts of one stopped coming): no text either, and the program is told. kNoText too when nobody
+  // or the parts of one stopped coming): no text either, and the program is told; kTooLong when its text is
+  // longer than the program takes (as it said, or as it came): no text, and the program is told too (what
+  // still comes of it is taken out as it comes). kNoText too when nobody
   // holds the clipboard (the program that held it has ended): it is empty. kStands while the clipboard is
   // the program's own: what the program holds is the clipboard. Called on the GUI thread. While a read
   // waits long, `meanwhile` is called every so often (it paints what waits to be painted and shows the
   // program busy); the backend then puts what was painted, and what the screen exposed, on the screen.
-  enum class ForeignClipboard { kStands, kTaken, kNoText, kGivenUp };
+  enum class ForeignClipboard { kStands, kTaken, kNoText, kGivenUp, kTooLong };
   virtual ForeignClipboard FetchClipboard(std::string& text, const std::function<void()>& meanwhile) {
     (void)text, (void)meanwhile;
     return ForeignClipboard::kStands;

@@ -167,12 +167,19 @@ HGLOBAL GlobalFromBytes(const void* p, size_t n) {
   return g;
 }
 
-// The program's word for a read of another program's clipboard given up on (SetForeignClipboardGivenUpHandler).
+// The program's word for a read of another program's clipboard given up on (SetForeignClipboardGivenUpHandler),
+// and for one whose text was longer than the program takes (SetForeignClipboardTooLongHandler).
 void (*gClipboardGivenUpHandler)() = nullptr;
+void (*gClipboardTooLongHandler)() = nullptr;
 
 void TellClipboardGivenUp(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
   if (gClipboardGivenUpHandler) gClipboardGivenUpHandler();
+}
+
+void TellClipboardTooLong(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  if (gClipboardTooLongHandler) gClipboardTooLongHandler();
 }
 
 // Before the clipboard is read: when another program holds the window system's clipboard, what it holds
@@ -181,8 +188,9 @@ void TellClipboardGivenUp(HWND, UINT, UINT_PTR id, DWORD) {
 // once per user action: an editor's paste asks whether there is text, takes it, and has its window paste
 // it, which is one transfer from the other program (and one wait for a slow one, or one given up on),
 // and one text, not three that may differ. While a long transfer comes in, the windows paint what waits to
-// be painted and show the busy cursor; a transfer given up on is told to the program once the action that
-// read has been handled (it may show a message then, not in the middle of a paste).
+// be painted and show the busy cursor; a transfer given up on, or a text refused as longer than the program
+// takes, is told to the program once the action that read has been handled (it may show a message then,
+// not in the middle of a paste).
 void FetchForeignClipboard() {
   auto* b = winapi::GetBackend();
   // (A window painted while a read waits reads the clipboard as it was: the read is under way.)
@@ -212,6 +220,8 @@ void FetchForeignClipboard() {
   if (got == winapi::Backend::ForeignClipboard::kStands) return;
   if (got == winapi::Backend::ForeignClipboard::kGivenUp && gClipboardGivenUpHandler)
     SetTimer(nullptr, 0, 0, &TellClipboardGivenUp);
+  if (got == winapi::Backend::ForeignClipboard::kTooLong && gClipboardTooLongHandler)
+    SetTimer(nullptr, 0, 0, &TellClipboardTooLong);
   HWND previous = gClip.owner;
   for (auto& [f, h] : gClip.data) FreeClipData(f, h);
   gClip.data.clear();
@@ -761,3 +771,4 @@ HWND GetClipboardOwner() { return IsWindow(gClip.owner) ? gClip.owner : nullptr;
 HWND GetOpenClipboardWindow() { return gClip.open ? gClip.opener : nullptr; }
 
 void winapi::SetForeignClipboardGivenUpHandler(void (*handler)()) { gClipboardGivenUpHandler = handler; }
+void winapi::SetForeignClipboardTooLongHandler(void (*handler)()) { gClipboardTooLongHandler = handler; }

@@ -1333,6 +1333,9 @@ UINT DiscardInputMadeBeforeHidden(HWND hwnd);
 // `handler` (null: none) is called: on the GUI thread from its message loop, once the message that read (a
 // paste, a menu opened) has been handled, so that the program can tell the user.
 void SetForeignClipboardGivenUpHandler(void (*handler)());
+// The same for a read that found a text longer than the program takes (it is refused whole, and none is
+// found).
+void SetForeignClipboardTooLongHandler(void (*handler)());
 
 }  // namespace winapi
 

@@ -1,5 +1,6 @@
-// A paste whose text the program holding the clipboard never sent (the window system's read gave up on it)
-// pastes nothing, and the program says so in a message box once the paste has been handled.
+// A paste whose text the program holding the clipboard never sent (the window system's read gave up on it),
+// or whose text is longer than the program takes, pastes nothing, and the program says so in a message box
+// once the paste has been handled.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,10 +17,11 @@
 namespace apptest {
 namespace {
 
-// The headless screen, with a clipboard that another program holds and that every read gives up on.
+// The headless screen, with a clipboard that another program holds and that every read finds no text on,
+// as `result` says (given up on, or refused as too long).
 class SilentHolder final : public winapi::Backend {
 public:
-  explicit SilentHolder(winapi::Backend* screen) : screen_(screen) {}
+  SilentHolder(winapi::Backend* screen, ForeignClipboard result) : screen_(screen), result_(result) {}
   void ProcessEvents() override { screen_->ProcessEvents(); }
   void WaitEvents(DWORD timeoutMs) override { screen_->WaitEvents(timeoutMs); }
   void Wake() override { screen_->Wake(); }
@@ -35,12 +37,13 @@ public:
     (void)text;
     ++Reads;
     meanwhile();  // it waited long
-    return ForeignClipboard::kGivenUp;
+    return result_;
   }
   int Reads = 0;
 
 private:
   winapi::Backend* screen_;
+  ForeignClipboard result_;
 };
 
 // The text of the message box that is up, "" when none is.
@@ -50,9 +53,17 @@ String BoxText() {
   return label ? label->Caption() : String();
 }
 
-TEST(ClipboardGivenUp, APasteGivenUpOnIsSaidInAMessageBoxOnceThePasteIsHandled) {
+struct Refusal {
+  const char* what;
+  winapi::Backend::ForeignClipboard result;
+  const char* said;
+};
+
+class ClipboardGivenUp : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(ClipboardGivenUp, APasteThatFindsNoTextIsSaidInAMessageBoxOnceThePasteIsHandled) {
   headless::Init(1024, 768);
-  SilentHolder holder(winapi::GetBackend());
+  SilentHolder holder(winapi::GetBackend(), GetParam().result);
   winapi::SetBackend(&holder, 1024, 768);
   StartUnits({&VornUnit});
   InstallDialogs();  // (the program's start does)
@@ -82,12 +93,21 @@ TEST(ClipboardGivenUp, APasteGivenUpOnIsSaidInAMessageBoxOnceThePasteIsHandled) 
   headless::AdvanceClock(100);
   headless::RunUntilIdle();
   headless::ClearIdleSteps();
-  EXPECT_EQ(said, "Текст из буфера обмена не вставлен: программа, из которой он скопирован, перестала отвечать.");
+  EXPECT_EQ(said, GetParam().said);
   EXPECT_EQ(field->Text(), "было");
   Application->DestroyComponents();
   FinishUnits();
   headless::Shutdown();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, ClipboardGivenUp,
+    ::testing::Values(
+        Refusal{"GivenUp", winapi::Backend::ForeignClipboard::kGivenUp,
+                "Текст из буфера обмена не вставлен: программа, из которой он скопирован, перестала отвечать."},
+        Refusal{"TooLong", winapi::Backend::ForeignClipboard::kTooLong,
+                "Текст из буфера обмена не вставлен: он длиннее 16 МБ, больше, чем программа может принять."}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace apptest

@@ -58,7 +58,7 @@ constexpr std::chrono::milliseconds kClipboardSilence{3000};
 // A read that has waited so long shows the program busy and keeps its windows painted meanwhile, this often.
 constexpr std::chrono::milliseconds kClipboardBusyAfter{500};
 constexpr std::chrono::milliseconds kClipboardShowEvery{50};
-// The longest text a read takes (a longer one counts as no text).
+// The longest text a read takes (a longer one is refused whole, and the program told).
 constexpr size_t kClipboardMostBytes = 16u << 20;
 // Our text goes in pieces of at most this size (and whole when it fits in one).
 constexpr size_t kClipboardPieceBytes = 256u << 10;
@@ -369,6 +369,13 @@ winapi::Backend::ForeignClipboard X11Clipboard::FetchClipboard(std::string& text
     const bool ok = XGetWindowProperty(x_.dpy_, x_.hidden_, prop, 0, reader.UnitsToRead(), True, AnyPropertyType, &type,
                                        &format, &count, &after, &data) == Success;
     const wd::AnswerType kind = ok ? AnswerTypeOf(type, x_.aUtf8_, x_.aIncr_) : wd::AnswerType::kOther;
+    // Whether it says, or brings, more than the program takes (the size an announcement of pieces gives
+    // is the least the whole may be; a text's bytes count with those that came before).
+    const size_t room = kClipboardMostBytes - std::min(reader.Received(), kClipboardMostBytes);
+    const bool past = kind == wd::AnswerType::kIncr
+                          ? !piece && format == 32 && count > 0 && data &&
+                                static_cast<unsigned long>(reinterpret_cast<const long*>(data)[0]) > kClipboardMostBytes
+                          : kind != wd::AnswerType::kOther && format == 8 && (count > room || after > 0);
     const auto state = piece ? reader.Piece(kind, format, data, count, after) : reader.Answer(kind, format, data, count, after);
     if (data) XFree(data);
     if (after > 0) XDeleteProperty(x_.dpy_, x_.hidden_, prop);  // longer than taken: not deleted by the read
@@ -376,9 +383,10 @@ winapi::Backend::ForeignClipboard X11Clipboard::FetchClipboard(std::string& text
     struct Read {
       wd::SelectionTextReader::State state;
       wd::AnswerType kind;
-      bool empty;  // an empty piece: the last one
+      bool empty;    // an empty piece: the last one
+      bool tooLong;  // refused as longer than the program takes
     };
-    return Read{state, kind, count == 0 && type != None};
+    return Read{state, kind, count == 0 && type != None, state == wd::SelectionTextReader::State::kFailed && past};
   };
   using State = wd::SelectionTextReader::State;
   const auto silence = kClipboardSilence;
@@ -425,6 +433,7 @@ winapi::Backend::ForeignClipboard X11Clipboard::FetchClipboard(std::string& text
         // taken out as they come.
         const bool over = got.state == State::kDone || got.empty;
         hold(over ? 0 : owner, !over);
+        if (got.tooLong) return winapi::Backend::ForeignClipboard::kTooLong;
         if (got.state != State::kDone) return winapi::Backend::ForeignClipboard::kNoText;
         text = reader.TakeText();
         return winapi::Backend::ForeignClipboard::kTaken;
@@ -458,6 +467,7 @@ winapi::Backend::ForeignClipboard X11Clipboard::FetchClipboard(std::string& text
       // which asks for them: they are taken out as they come.
       const bool pieces = got.kind == wd::AnswerType::kIncr;
       hold(pieces ? owner : 0, pieces);
+      if (got.tooLong) return winapi::Backend::ForeignClipboard::kTooLong;
       if (got.state != State::kDone) return winapi::Backend::ForeignClipboard::kNoText;
       text = reader.TakeText();
       return winapi::Backend::ForeignClipboard::kTaken;

@@ -103,8 +103,16 @@ void Holder::Answer(const Pending& r) {
                       script_.sizeless ? 0 : 1);
       transfers_.push_back(Transfer{r.requestor, r.property, text_, 0, 0, script_.stallAfter, false, {}});
     } else {
-      XChangeProperty(d, r.requestor, r.property, utf8_, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(text_.data()), static_cast<int>(text_.size()));
+      // Whole, in requests of a few MiB appended one to the other: a text may pass the largest request the
+      // server takes (16 MiB), as one another program built up so would.
+      constexpr size_t kRequestBytes = 4u << 20;
+      size_t at = 0;
+      do {
+        const size_t n = std::min(kRequestBytes, text_.size() - at);
+        XChangeProperty(d, r.requestor, r.property, utf8_, 8, at == 0 ? PropModeReplace : PropModeAppend,
+                        reinterpret_cast<const unsigned char*>(text_.data() + at), static_cast<int>(n));
+        at += n;
+      } while (at < text_.size());
     }
     reply.property = r.property;
   }

@@ -1,9 +1,10 @@
 // The clipboard against other programs that hold it, on the real X server: the real xclip and xsel with
 // long texts (xsel's 15 MB on busy cores too), and a holder of the tests' own that answers late, never, in
-// pieces without a size, slowly, or stops half way; a slow transfer keeps the windows on the screen; a
-// holder given up on is told to the program, and, like one that got the window of one that has gone, is
-// asked again at the next paste; a paste asks once however often its editor reads; and a loss of the
-// clipboard older than the program's last copy leaves the clipboard the program's.
+// pieces without a size, slowly, stops half way, or holds more than the program takes; a slow transfer
+// keeps the windows on the screen; a holder given up on, and a text refused as too long, are told to the
+// program, and a holder given up on, like one that got the window of one that has gone, is asked again at
+// the next paste; a paste asks once however often its editor reads; and a loss of the clipboard older than
+// the program's last copy leaves the clipboard the program's.
 
 #include <gtest/gtest.h>
 
@@ -281,6 +282,54 @@ TEST_F(X11ClipboardTest, AHolderGivenUpOnIsAskedAgainAtTheNextPaste) {
     EXPECT_EQ(holder.TextRequests(), 3);
     x11steps::PumpUntil([] { return false; }, 100);
     EXPECT_EQ(gToldGivenUp, 1) << "a paste given up on was told more than once, or one pasted was told";
+    winapi::SetForeignClipboardGivenUpHandler(nullptr);
+  }
+}
+
+// The program is told of a paste refused as longer than it takes once its handling is over.
+int gToldTooLong = 0;
+void NoteTooLong() { ++gToldTooLong; }
+
+// A text past the program's 16 MiB, whole, in pieces announced with its size, or in pieces without one:
+// nothing is pasted, the program is told once, after that paste (not as given up on), the pieces still to
+// come are taken out to the last, and the next copy of the holder is pasted.
+TEST_F(X11ClipboardTest, ATextLongerThanTheProgramTakesIsRefusedAndToldOnce) {
+  constexpr size_t kPiece = 256u << 10;
+  const std::string text = LongLfText((16u << 20) + (64u << 10));
+  const int allPieces = static_cast<int>((text.size() + kPiece - 1) / kPiece) + 1;  // the empty last one too
+  struct Case {
+    const char* what;
+    Script given;
+  } cases[] = {
+      {"whole", Script{}},
+      {"pieces with the size", Script{.pieceBytes = kPiece}},
+      {"pieces without a size", Script{.pieceBytes = kPiece, .sizeless = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    x11clip::Holder holder(display_);
+    ASSERT_TRUE(holder.Ok());
+    holder.Copy(text, c.given);
+    gToldTooLong = gToldGivenUp = 0;
+    winapi::SetForeignClipboardTooLongHandler(&NoteTooLong);
+    winapi::SetForeignClipboardGivenUpHandler(&NoteGivenUp);
+    InOneAction([&] {
+      EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+      EXPECT_EQ(PastedText(), "");
+      EXPECT_EQ(gToldTooLong, 0) << "told in the middle of the paste";
+    });
+    EXPECT_EQ(holder.TextRequests(), 1) << "the paste asked more than once";
+    EXPECT_TRUE(x11steps::PumpUntil([] { return gToldTooLong > 0; }, 10000)) << "the text refused was not told";
+    if (c.given.pieceBytes > 0) {
+      EXPECT_TRUE(x11steps::PumpUntil([&] { return holder.Pieces() == allPieces; }, 60000))
+          << "the pieces of the refused text were not all taken out: " << holder.Pieces() << " of " << allPieces;
+    }
+    holder.Copy("скопировано заново", Script{});
+    EXPECT_EQ(PastedText(), "скопировано заново");
+    x11steps::PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(gToldTooLong, 1) << "a refused text was told more than once, or one pasted was told";
+    EXPECT_EQ(gToldGivenUp, 0) << "a refused text was told as given up on";
+    winapi::SetForeignClipboardTooLongHandler(nullptr);
     winapi::SetForeignClipboardGivenUpHandler(nullptr);
   }
 }
