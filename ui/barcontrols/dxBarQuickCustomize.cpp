@@ -343,11 +343,14 @@ TdxBar* TdxBarQuickControl::ReleaseCarrierBar() {
     menu->Free();
   }
   DestroyItemControls();
-  carrier->ItemLinks()->SetBarControl(nullptr);
+  // A carrier without its links is being freed itself (the bars go with their manager, the program closing
+  // with the bar open), and its links are freeing this window: it is not handed back to be freed again.
+  TdxBarItemLinks* links = carrier->ItemLinks();
+  if (links) links->SetBarControl(nullptr);
   FCarrierBar = nullptr;
   SetBar(nullptr);
   SetItemLinks(nullptr);
-  return carrier;
+  return links ? carrier : nullptr;
 }
 
 void TdxBarQuickControl::CreateParams(TCreateParams& Params) {

@@ -393,5 +393,19 @@ TEST_F(QuickCustomizeOnScreen, AMenuOpenedByAClickTakesTheKeysAndLeavesTheNamesE
   EXPECT_TRUE(focused);
 }
 
+// The program closed while the quick bar hangs open from the page bar's mark: the bars go with their
+// manager, the quick bar with its carrier's links, and nothing is freed twice or read once freed (the
+// program crashed here as it ended).
+TEST_F(QuickCustomizeOnScreen, TheProgramClosedWithTheQuickBarOpenEndsCleanly) {
+  std::vector<Step> steps = {
+      {"login shown", [] { return fmLogin && fmLogin->Visible() && Top() == fmLogin->Handle(); }, [&] { Tap(XkReturn); }},
+      {"main window with its page bar",
+       [] { return fmMain->Visible() && !fmLogin->Visible() && Top() == fmMain->Handle() && Shown(PageBarWindow()); },
+       [&] { Click(Mark()); }},
+      {"quick bar open", [] { return QuickBar() && AddLine()->Control(); }, [&] { Tap(XkF10); }},
+  };
+  EXPECT_EQ(Run(steps), 0);
+}
+
 }  // namespace
 }  // namespace apptest
