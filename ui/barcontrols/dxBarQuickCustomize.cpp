@@ -80,6 +80,7 @@ void QuickMarkStateChanged(TdxBarControl* AToolbar, uint8_t AState) {
     const POINT tl = AToolbar->ClientToScreen(POINT{mark.left, mark.top});
     OffsetRect(&mark, tl.x - mark.left, tl.y - mark.top);
     made->PlaceQuickControl(mark);
+    if (IsBarControlAlive(made)) made->TakeKeyboard();
     return;
   }
   if (quick && quick->OwnerToolbar() == AToolbar) FreeQuickControl(quick);
@@ -379,6 +380,36 @@ void TdxBarQuickControl::CloseAll() {
     if (PtInRect(&mark, owner->ScreenToClient(p))) owner->SetIgnoreNextClick(true);
   }
   owner->SetMarkState(0);
+}
+
+void TdxBarQuickControl::TakeKeyboard() {
+  if (IsCustomizing() || !HandleAllocated()) return;
+  FMenuModeKeepsModes = true;
+  EnterMenuMode(nullptr);
+  if (!IsBarControlAlive(this)) return;
+  FMenuModeKeepsModes = false;
+  SelectControl(nullptr);
+}
+
+void TdxBarQuickControl::BarKeyDown(TMessage& Message) {
+  const uint16_t key = static_cast<uint16_t>(Message.WParam);
+  if (!SelectedControl() && GetActiveBarControl() && ItemLinks() &&
+      (key == VK_DOWN || key == VK_UP || key == VK_LEFT || key == VK_RIGHT || key == VK_TAB || key == VK_HOME ||
+       key == VK_END)) {
+    // The first key lights the first line (the last, going back), and does no more.
+    TdxBarItemLink* link = nullptr;
+    if (key == VK_UP || key == VK_END || key == VK_LEFT) {
+      for (int32_t i = ItemLinks()->VisibleItemCount() - 1; i >= 0 && !link; --i)
+        if (ItemLinks()->VisibleItems(i)->Control()) link = ItemLinks()->VisibleItems(i);
+    } else {
+      link = ItemLinks()->GetFirstSelectableLink();
+    }
+    if (link && link->Control()) {
+      SelectControl(link->Control());
+      return;
+    }
+  }
+  TdxBarControl::BarKeyDown(Message);
 }
 
 void TdxBarQuickControl::WndProc(TMessage& Message) {

@@ -114,8 +114,12 @@ public:
   HBRUSH GetBkBrush() override;
   void CloseAll() override;
   void WndProc(TMessage& Message) override;
+  // Opened by a press on the mark, the bar has the keyboard until it closes, as a menu has: nothing is lit
+  // until a key lights the first line, Escape closes it, and no key reaches the focused control behind.
+  void TakeKeyboard();
 
 protected:
+  void BarKeyDown(TMessage& Message) override;
   void CreateParams(TCreateParams& Params) override;
   void BarRButtonDown(TMessage& Message) override;
   // The line's item and the check entries' item belong to the form: when the form goes while the bar is

@@ -475,7 +475,7 @@ void TdxBarControl::EnterMenuMode(TdxBarItemControl* AControl) {
     if (auto* other = dynamic_cast<TCustomdxBarControl*>(FindControl(under)))
       CancelMouseLeaveTracking(other->Handle());
   TCustomForm* form = GetOwnerForm();
-  if (form) form->SendCancelMode(this);
+  if (form && !FMenuModeKeepsModes) form->SendCancelMode(this);
   FSavedFocus = GetFocus();
   if (!IsCustomizing() && form && form->HandleAllocated())
     SetWindowPos(form->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

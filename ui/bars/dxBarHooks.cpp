@@ -406,7 +406,11 @@ bool HandleHookMouse(WPARAM AMsg, MOUSEHOOKSTRUCT& AInfo) {
         if ((msg == WM_LBUTTONUP || msg == WM_NCLBUTTONUP) && !ItemControlUnder(AInfo.hwnd, AInfo.pt) &&
             !AnyMenuAnimating()) {
           TCustomdxBarControl* over = BarControlOfWindow(AInfo.hwnd);
-          if (over && !over->IsCustomizing() && (!over->IsMenuLike() || over->ParentBarControl()) &&
+          // The release of the press on a tool bar's mark that opened its quick bar is no click outside it.
+          const RECT mark = active->OwnerRect();
+          const bool onItsMark = active->IsQuickCustomizeBar() && over && over == active->GetAnchorControl() &&
+                                 PtInRect(&mark, AInfo.pt);
+          if (over && !onItsMark && !over->IsCustomizing() && (!over->IsMenuLike() || over->ParentBarControl()) &&
               !BelongsToActiveChain(AInfo.hwnd))
             msg = WM_LBUTTONDOWN;
         }

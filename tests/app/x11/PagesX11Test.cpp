@@ -407,5 +407,37 @@ TEST_F(QuickCustomizeOnScreen, TheProgramClosedWithTheQuickBarOpenEndsCleanly) {
   EXPECT_EQ(Run(steps), 0);
 }
 
+// The same for the quick bar itself, keys pressed the moment the click on the mark opened it, the pointer
+// still resting on the mark: Down lights its line, Escape closes it, and the name keeps its edit.
+TEST_F(QuickCustomizeOnScreen, TheQuickBarOpenedByAClickTakesTheKeysBeforeThePointerLitALine) {
+  constexpr unsigned long XkEscape = 0xFF1B, XkDown = 0xFF54, XkQ = 0x71;
+  String name;
+  bool focused = false;
+  std::vector<Step> steps = {
+      {"login shown", [] { return fmLogin && fmLogin->Visible() && Top() == fmLogin->Handle(); }, [&] { Tap(XkReturn); }},
+      {"projects page", [] { return fmMain->Visible() && !fmLogin->Visible() && fmMain->btProjectAdd->Visible(); },
+       [&] { Click(CentreOf(fmMain->btProjectAdd)); }},
+      {"new project", [] { return fmMain->edDBName->Enabled() && fmMain->edDBName->IsEditFocused(); },
+       [&] {
+         Tap(XkEnd);
+         Tap(XkQ);
+       }},
+      {"its name edited", [] { return fmMain->edDBName->Text() == "Новый проектq"; }, [&] { Click(Mark()); }},
+      {"quick bar open", [] { return QuickBar() && AddLine()->Control(); }, [&] { Tap(XkDown); }},
+      {"Down lit its line", [] { return QuickBar() && QuickBar()->SelectedControl() == AddLine()->Control(); },
+       [&] { Tap(XkEscape); }},
+      {"Escape closed it", [] { return !ActiveQuickControl() && !GetActiveBarControl(); },
+       [&] {
+         name = fmMain->edDBName->Text();
+         focused = fmMain->edDBName->IsEditFocused();
+         fmMain->Module()->qProjects->Cancel();
+         Tap(XkF10);
+       }},
+  };
+  EXPECT_EQ(Run(steps), 0);
+  EXPECT_EQ(name, "Новый проектq");
+  EXPECT_TRUE(focused);
+}
+
 }  // namespace
 }  // namespace apptest

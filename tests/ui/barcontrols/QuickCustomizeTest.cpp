@@ -720,6 +720,37 @@ TEST_F(QuickCustomizeTest, MenuOpenedByAClickTakesTheKeysAndEscapeClosesItAlone)
   Idle();
 }
 
+// The quick bar itself, keys pressed the moment the click on the mark opened it (the pointer still on the
+// mark, no line lit by it): the bar has the keyboard as a menu has. Down lights its first line, Escape
+// closes it, and no key reaches the focused field behind it.
+TEST_F(QuickCustomizeTest, TheQuickBarOpenedByAClickTakesTheKeysBeforeThePointerLitALine) {
+  TdxBar* bar = TruncatedBar(3);
+  auto* field = New<TEdit>(Form);
+  field->SetParent(Form);
+  field->SetBounds(10, 150, 120, 22);
+  std::vector<uint16_t> fieldKeys;
+  field->OnKeyDown = TKeyEvent([&](TObject*, uint16_t& key, TShiftState) { fieldKeys.push_back(key); });
+  Form->SetActiveControl(field);
+  Idle();
+  auto press = [](int key) {
+    headless::KeyPress(key);
+    Idle();
+  };
+  ClickAt(MarkCentre(bar));
+  TdxBarQuickControl* quick = ActiveQuickControl();
+  ASSERT_NE(quick, nullptr);
+  EXPECT_EQ(quick->SelectedControl(), nullptr) << "a line was lit before any key";
+  press(VK_DOWN);
+  TdxBarItemLink* first = quick->ItemLinks()->GetFirstSelectableLink();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(quick->SelectedControl(), first->Control()) << "Down lit no line";
+  press(VK_ESCAPE);
+  EXPECT_EQ(ActiveQuickControl(), nullptr) << "Escape left the quick bar open";
+  EXPECT_NE(Window(bar)->MarkState(), 2);
+  EXPECT_TRUE(fieldKeys.empty()) << "a key of the quick bar reached the field: " << fieldKeys.front();
+  EXPECT_EQ(Form->ActiveControl(), field);
+}
+
 TEST_F(QuickCustomizeTest, PointerOnTheQuickBarKeepsItOpen) {
   TdxBar* bar = TruncatedBar(3);
   ClickAt(MarkCentre(bar));
