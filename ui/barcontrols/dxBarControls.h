@@ -123,10 +123,6 @@ public:
   void WndProc(TMessage& Message) override;
 
 protected:
-  // Menu mode without cancelling the form's modes: the quick bar takes the keyboard while its owner
-  // toolbar's mark stays pressed (a cancel would close it).
-  bool FMenuModeKeepsModes = false;
-
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
   void Paint() override;

@@ -38,8 +38,10 @@ void QuickTimerProc(HWND, UINT, UINT_PTR, DWORD) {
     TdxBarItemControl* selected = quick->BarManager()->SelectedControl();
     TCustomdxBarControl* top = selected && selected->Parent() ? GetRootToolbarControl(selected->Parent()) : nullptr;
     // The tool bar the pointer left may clear the selection after the quick bar took it: a pointer resting
-    // on the quick bar keeps it too.
-    if (top != quick && !quick->IsUnderCursor()) quick->OwnerToolbar()->SetMarkState(0);
+    // on the quick bar keeps it too, and so does the keyboard while nothing else is lit (the pointer may
+    // still rest on the mark that opened it).
+    if (top != quick && !quick->IsUnderCursor() && !(quick->Active() && !selected))
+      quick->OwnerToolbar()->SetMarkState(0);
   } catch (...) {
     if (Application) Application->HandleException(quick);
   }
@@ -60,6 +62,15 @@ void FreeQuickControl(TdxBarQuickControl* AQuick) {
 TdxBarQuickControl* ActiveQuickControl() {
   dxbarcontrols_detail::TBarControlsState* S = BarControlsStateOrNull();
   return S ? S->QuickControl : nullptr;
+}
+
+void StartQuickTimerFor(TCustomdxBarControl* ABar, TdxBarItemControl* AControl) {
+  TdxBarQuickControl* quick = ActiveQuickControl();
+  if (!quick) return;
+  // A quick bar in menu mode keeps its own selection to itself; a line lit on another bar (the pointer on
+  // the tool bar's buttons) closes it all the same.
+  if (quick->Active() && (!AControl || GetRootBarControl(ABar) == quick)) return;
+  StartQuickTimer();
 }
 
 void StartQuickTimer() {
@@ -384,10 +395,8 @@ void TdxBarQuickControl::CloseAll() {
 
 void TdxBarQuickControl::TakeKeyboard() {
   if (IsCustomizing() || !HandleAllocated()) return;
-  FMenuModeKeepsModes = true;
   EnterMenuMode(nullptr);
   if (!IsBarControlAlive(this)) return;
-  FMenuModeKeepsModes = false;
   SelectControl(nullptr);
 }
 

@@ -139,9 +139,12 @@ private:
 
 // The open quick bar, or nullptr.
 TdxBarQuickControl* ActiveQuickControl();
-// A bar window's selection changed while the quick bar is open and not active: in 200 ms the quick bar
-// closes unless the selection is in it again.
+// A bar window's selection changed while the quick bar is open: in 200 ms the quick bar closes unless the
+// selection is in it again (or, the bar having the keyboard, nothing is lit).
 void StartQuickTimer();
+// A bar window's selection changes to AControl: starts the close check when the quick bar has no keyboard,
+// or when it has and a line of another bar is lit (the pointer on its tool bar's buttons).
+void StartQuickTimerFor(TCustomdxBarControl* ABar, TdxBarItemControl* AControl);
 bool QuickTimerRunning();
 // The tool bar's mark changed state: 2 drops the quick bar from it, any other state closes it.
 void QuickMarkStateChanged(TdxBarControl* AToolbar, uint8_t AState);

@@ -688,8 +688,7 @@ void TdxBarSubMenuControl::CloseOwnChain() {
 void TdxBarSubMenuControl::CloseAll() { CloseOwnChain(); }
 
 void TdxBarSubMenuControl::ChangeSelectedControl(TdxBarItemControl* AControl) {
-  if (AControl != FSelectedControl)
-    if (TdxBarQuickControl* quick = ActiveQuickControl(); quick && !quick->Active()) StartQuickTimer();
+  if (AControl != FSelectedControl) StartQuickTimerFor(this, AControl);
   if (MarkState() == 0) StopDelayTimer();
   TdxBarManager* manager = BarManager();
   if (AControl && MarkState() == 0 && manager->IsShowRecentItemsFirst() && !MenusExpanded() &&

@@ -475,7 +475,7 @@ void TdxBarControl::EnterMenuMode(TdxBarItemControl* AControl) {
     if (auto* other = dynamic_cast<TCustomdxBarControl*>(FindControl(under)))
       CancelMouseLeaveTracking(other->Handle());
   TCustomForm* form = GetOwnerForm();
-  if (form && !FMenuModeKeepsModes) form->SendCancelMode(this);
+  if (form) form->SendCancelMode(this);
   FSavedFocus = GetFocus();
   if (!IsCustomizing() && form && form->HandleAllocated())
     SetWindowPos(form->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -528,8 +528,7 @@ void TdxBarControl::SetActive(bool AValue) {
 }
 
 void TdxBarControl::ChangeSelectedControl(TdxBarItemControl* AControl) {
-  if (AControl != FSelectedControl)
-    if (TdxBarQuickControl* quick = ActiveQuickControl(); quick && !quick->Active()) StartQuickTimer();
+  if (AControl != FSelectedControl) StartQuickTimerFor(this, AControl);
   TCustomdxBarControl::ChangeSelectedControl(AControl);
 }
 

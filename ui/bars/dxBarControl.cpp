@@ -560,10 +560,13 @@ bool TCustomdxBarControl::IsAtParentBottom() {
 
 void TCustomdxBarControl::WndProc(TMessage& Message) {
   const UINT msg = Message.Msg;
-  // While a chain of bar windows is open, windows outside it see no mouse input.
+  // While a chain of bar windows is open, windows outside it see no mouse input; but for the tool bar a
+  // quick bar with the keyboard drops from: a line lit there closes the quick bar, as when it had no keyboard.
   if ((msg >= WM_MOUSEFIRST && msg <= WM_MOUSEWHEEL) || (msg >= WM_NCMOUSEMOVE && msg <= WM_NCMBUTTONDBLCLK)) {
     TCustomdxBarControl* head = GetActiveBarControl();
-    if (head && head != this && !IsAncestorOf(head)) return;
+    if (head && head != this && !IsAncestorOf(head) &&
+        !(head->IsQuickCustomizeBar() && head->GetAnchorControl() == this))
+      return;
   }
   switch (msg) {
     case WM_ERASEBKGND:

@@ -402,13 +402,16 @@ TEST_F(QuickCustomizeOnScreen, TheProgramClosedWithTheQuickBarOpenEndsCleanly) {
       {"main window with its page bar",
        [] { return fmMain->Visible() && !fmLogin->Visible() && Top() == fmMain->Handle() && Shown(PageBarWindow()); },
        [&] { Click(Mark()); }},
-      {"quick bar open", [] { return QuickBar() && AddLine()->Control(); }, [&] { Tap(XkF10); }},
+      // Closed as the window manager closes it (F10 would close the quick bar first, as it closes any menu).
+      {"quick bar open", [] { return QuickBar() && AddLine()->Control(); },
+       [&] { PostMessage(fmMain->Handle(), WM_CLOSE, 0, 0); }},
   };
   EXPECT_EQ(Run(steps), 0);
 }
 
 // The same for the quick bar itself, keys pressed the moment the click on the mark opened it, the pointer
-// still resting on the mark: Down lights its line, Escape closes it, and the name keeps its edit.
+// still resting on the mark: Down lights its line, Return opens the line's menu, Escape closes that menu
+// and a second Escape the quick bar, and the name keeps its edit.
 TEST_F(QuickCustomizeOnScreen, TheQuickBarOpenedByAClickTakesTheKeysBeforeThePointerLitALine) {
   constexpr unsigned long XkEscape = 0xFF1B, XkDown = 0xFF54, XkQ = 0x71;
   String name;
@@ -425,8 +428,10 @@ TEST_F(QuickCustomizeOnScreen, TheQuickBarOpenedByAClickTakesTheKeysBeforeThePoi
       {"its name edited", [] { return fmMain->edDBName->Text() == "Новый проектq"; }, [&] { Click(Mark()); }},
       {"quick bar open", [] { return QuickBar() && AddLine()->Control(); }, [&] { Tap(XkDown); }},
       {"Down lit its line", [] { return QuickBar() && QuickBar()->SelectedControl() == AddLine()->Control(); },
-       [&] { Tap(XkEscape); }},
-      {"Escape closed it", [] { return !ActiveQuickControl() && !GetActiveBarControl(); },
+       [&] { Tap(XkReturn); }},
+      {"Return opened the line's menu", [] { return QuickMenu() && LineOf(fmMain->bbReport); }, [&] { Tap(XkEscape); }},
+      {"Escape closed that menu", [] { return QuickBar() && !QuickMenu(); }, [&] { Tap(XkEscape); }},
+      {"a second Escape closed the quick bar", [] { return !ActiveQuickControl() && !GetActiveBarControl(); },
        [&] {
          name = fmMain->edDBName->Text();
          focused = fmMain->edDBName->IsEditFocused();

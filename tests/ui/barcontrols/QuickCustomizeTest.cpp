@@ -751,6 +751,43 @@ TEST_F(QuickCustomizeTest, TheQuickBarOpenedByAClickTakesTheKeysBeforeThePointer
   EXPECT_EQ(Form->ActiveControl(), field);
 }
 
+// Opened by a click, the quick bar waits for the keys however long the pointer rests on the mark (the close
+// check that runs while the selection moves leaves a bar that has the keyboard and nothing lit), and Return
+// runs the line Down lit: its button's action, the bar closed, no key in the field behind.
+TEST_F(QuickCustomizeTest, TheQuickBarOpenedByAClickWaitsForTheKeysAndReturnRunsTheLitLine) {
+  TdxBar* bar = TruncatedBar(3);
+  auto* field = New<TEdit>(Form);
+  field->SetParent(Form);
+  field->SetBounds(10, 150, 120, 22);
+  std::vector<uint16_t> fieldKeys;
+  field->OnKeyDown = TKeyEvent([&](TObject*, uint16_t& key, TShiftState) { fieldKeys.push_back(key); });
+  int clicks = 0;
+  Buttons[7]->OnClick = TNotifyEvent([&](TObject*) { ++clicks; });
+  Form->SetActiveControl(field);
+  Idle();
+  // The pointer comes onto the mark over the bar's buttons, as a user's does.
+  headless::MouseMove(Centre(bar, 0).x, Centre(bar, 0).y);
+  Idle();
+  headless::MouseMove(MarkCentre(bar).x, MarkCentre(bar).y);
+  Idle();
+  ClickAt(MarkCentre(bar));
+  TdxBarQuickControl* quick = ActiveQuickControl();
+  ASSERT_NE(quick, nullptr);
+  for (int i = 0; i < 5; ++i) {
+    headless::AdvanceClock(250);
+    Idle();
+  }
+  ASSERT_EQ(ActiveQuickControl(), quick) << "the bar closed while it waited for a key";
+  for (int key : {VK_DOWN, VK_RETURN}) {
+    headless::KeyPress(key);
+    Idle();
+  }
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(ActiveQuickControl(), nullptr);
+  EXPECT_EQ(GetActiveBarControl(), nullptr);
+  EXPECT_TRUE(fieldKeys.empty()) << "a key of the quick bar reached the field: " << fieldKeys.front();
+}
+
 TEST_F(QuickCustomizeTest, PointerOnTheQuickBarKeepsItOpen) {
   TdxBar* bar = TruncatedBar(3);
   ClickAt(MarkCentre(bar));
