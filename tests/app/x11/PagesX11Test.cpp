@@ -410,8 +410,9 @@ TEST_F(QuickCustomizeOnScreen, TheProgramClosedWithTheQuickBarOpenEndsCleanly) {
 }
 
 // The same for the quick bar itself, keys pressed the moment the click on the mark opened it, the pointer
-// still resting on the mark: Down lights its line, Return opens the line's menu, Escape closes that menu
-// and a second Escape the quick bar, and the name keeps its edit.
+// still resting on the mark: Down lights its line, which opens its menu on the first line as a tool bar's
+// menu line lit by a key does; Return chooses that line (its button leaves the bar) and chooses it again;
+// Escape closes that menu and a second Escape the quick bar, and the name keeps its edit.
 TEST_F(QuickCustomizeOnScreen, TheQuickBarOpenedByAClickTakesTheKeysBeforeThePointerLitALine) {
   constexpr unsigned long XkEscape = 0xFF1B, XkDown = 0xFF54, XkQ = 0x71;
   String name;
@@ -427,9 +428,18 @@ TEST_F(QuickCustomizeOnScreen, TheQuickBarOpenedByAClickTakesTheKeysBeforeThePoi
        }},
       {"its name edited", [] { return fmMain->edDBName->Text() == "Новый проектq"; }, [&] { Click(Mark()); }},
       {"quick bar open", [] { return QuickBar() && AddLine()->Control(); }, [&] { Tap(XkDown); }},
-      {"Down lit its line", [] { return QuickBar() && QuickBar()->SelectedControl() == AddLine()->Control(); },
+      {"Down lit its line, its menu open on the first line",
+       [] {
+         TCustomdxBarControl* menu = QuickMenu();
+         TdxBarItemLink* first = menu ? ActiveQuickControl()->QuickSubItem()->ItemLinks()->Items(0) : nullptr;
+         return QuickBar() && QuickBar()->SelectedControl() == AddLine()->Control() && first && first->Control() &&
+                menu->SelectedControl() == first->Control();
+       },
        [&] { Tap(XkReturn); }},
-      {"Return opened the line's menu", [] { return QuickMenu() && LineOf(fmMain->bbReport); }, [&] { Tap(XkEscape); }},
+      {"Return took its button off the bar", [] { return QuickMenu() && !PageBar()->ItemLinks()->Items(0)->Visible(); },
+       [&] { Tap(XkReturn); }},
+      {"Return put it back", [] { return QuickMenu() && PageBar()->ItemLinks()->Items(0)->Visible(); },
+       [&] { Tap(XkEscape); }},
       {"Escape closed that menu", [] { return QuickBar() && !QuickMenu(); }, [&] { Tap(XkEscape); }},
       {"a second Escape closed the quick bar", [] { return !ActiveQuickControl() && !GetActiveBarControl(); },
        [&] {
