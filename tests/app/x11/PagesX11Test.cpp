@@ -285,6 +285,22 @@ protected:
     return peer_->Pixel(pa.x, pa.y) != peer_->Pixel(pb.x, pb.y);
   }
   void Move(POINT p) { peer_->Move(p.x, p.y); }
+  // Logged in, a new project added, "q" typed at the end of its name (left unsaved), and the page bar's mark
+  // clicked.
+  std::vector<Step> NewProjectsNameEditedThenTheMarkClicked() {
+    constexpr unsigned long XkQ = 0x71;
+    return {
+        {"login shown", [] { return fmLogin && fmLogin->Visible() && Top() == fmLogin->Handle(); }, [this] { Tap(XkReturn); }},
+        {"projects page", [] { return fmMain->Visible() && !fmLogin->Visible() && fmMain->btProjectAdd->Visible(); },
+         [this] { Click(CentreOf(fmMain->btProjectAdd)); }},
+        {"new project", [] { return fmMain->edDBName->Enabled() && fmMain->edDBName->IsEditFocused(); },
+         [this] {
+           Tap(XkEnd);
+           Tap(XkQ);
+         }},
+        {"its name edited", [] { return fmMain->edDBName->Text() == "Новый проектq"; }, [this] { Click(Mark()); }},
+    };
+  }
 };
 
 TEST_F(QuickCustomizeOnScreen, ReportLineUncheckedAndCheckedAgainByClicks) {
@@ -348,7 +364,7 @@ TEST_F(QuickCustomizeOnScreen, ReportLineUncheckedAndCheckedAgainByClicks) {
 // its first line, Return chooses the lit one (its button leaves the bar, the menu open), Escape closes the
 // menu, and the name keeps its edit (an Escape that reached it would throw the edit away).
 TEST_F(QuickCustomizeOnScreen, AMenuOpenedByAClickTakesTheKeysAndLeavesTheNamesEdit) {
-  constexpr unsigned long XkEscape = 0xFF1B, XkDown = 0xFF54, XkQ = 0x71;
+  constexpr unsigned long XkEscape = 0xFF1B, XkDown = 0xFF54;
   TdxBarItemLink* first = nullptr;
   String name;
   bool focused = false;
@@ -357,16 +373,8 @@ TEST_F(QuickCustomizeOnScreen, AMenuOpenedByAClickTakesTheKeysAndLeavesTheNamesE
     return menu && line && line->Control() && menu->SelectedControl() == line->Control();
   };
   auto firstPage = [] { return ActiveQuickControl()->QuickSubItem()->ItemLinks()->Items(0); };
-  std::vector<Step> steps = {
-      {"login shown", [] { return fmLogin && fmLogin->Visible() && Top() == fmLogin->Handle(); }, [&] { Tap(XkReturn); }},
-      {"projects page", [] { return fmMain->Visible() && !fmLogin->Visible() && fmMain->btProjectAdd->Visible(); },
-       [&] { Click(CentreOf(fmMain->btProjectAdd)); }},
-      {"new project", [] { return fmMain->edDBName->Enabled() && fmMain->edDBName->IsEditFocused(); },
-       [&] {
-         Tap(XkEnd);
-         Tap(XkQ);
-       }},
-      {"its name edited", [] { return fmMain->edDBName->Text() == "Новый проектq"; }, [&] { Click(Mark()); }},
+  std::vector<Step> steps = NewProjectsNameEditedThenTheMarkClicked();
+  steps.insert(steps.end(), {
       {"quick bar open", [] { return QuickBar() && AddLine()->Control(); },
        [&] { Click(Centre(QuickBar(), AddLine())); }},
       {"its menu open", [&] { return QuickMenu() && (first = firstPage()) != nullptr; }, [&] { Tap(XkDown); }},
@@ -387,7 +395,7 @@ TEST_F(QuickCustomizeOnScreen, AMenuOpenedByAClickTakesTheKeysAndLeavesTheNamesE
          fmMain->Module()->qProjects->Cancel();
          Tap(XkF10);
        }},
-  };
+  });
   EXPECT_EQ(Run(steps), 0);
   EXPECT_EQ(name, "Новый проектq");
   EXPECT_TRUE(focused);
@@ -414,19 +422,11 @@ TEST_F(QuickCustomizeOnScreen, TheProgramClosedWithTheQuickBarOpenEndsCleanly) {
 // menu line lit by a key does; Return chooses that line (its button leaves the bar) and chooses it again;
 // Escape closes that menu and a second Escape the quick bar, and the name keeps its edit.
 TEST_F(QuickCustomizeOnScreen, TheQuickBarOpenedByAClickTakesTheKeysBeforeThePointerLitALine) {
-  constexpr unsigned long XkEscape = 0xFF1B, XkDown = 0xFF54, XkQ = 0x71;
+  constexpr unsigned long XkEscape = 0xFF1B, XkDown = 0xFF54;
   String name;
   bool focused = false;
-  std::vector<Step> steps = {
-      {"login shown", [] { return fmLogin && fmLogin->Visible() && Top() == fmLogin->Handle(); }, [&] { Tap(XkReturn); }},
-      {"projects page", [] { return fmMain->Visible() && !fmLogin->Visible() && fmMain->btProjectAdd->Visible(); },
-       [&] { Click(CentreOf(fmMain->btProjectAdd)); }},
-      {"new project", [] { return fmMain->edDBName->Enabled() && fmMain->edDBName->IsEditFocused(); },
-       [&] {
-         Tap(XkEnd);
-         Tap(XkQ);
-       }},
-      {"its name edited", [] { return fmMain->edDBName->Text() == "Новый проектq"; }, [&] { Click(Mark()); }},
+  std::vector<Step> steps = NewProjectsNameEditedThenTheMarkClicked();
+  steps.insert(steps.end(), {
       {"quick bar open", [] { return QuickBar() && AddLine()->Control(); }, [&] { Tap(XkDown); }},
       {"Down lit its line, its menu open on the first line",
        [] {
@@ -448,7 +448,7 @@ TEST_F(QuickCustomizeOnScreen, TheQuickBarOpenedByAClickTakesTheKeysBeforeThePoi
          fmMain->Module()->qProjects->Cancel();
          Tap(XkF10);
        }},
-  };
+  });
   EXPECT_EQ(Run(steps), 0);
   EXPECT_EQ(name, "Новый проектq");
   EXPECT_TRUE(focused);

@@ -46,6 +46,20 @@ protected:
     const RECT m = w->GetMarkRect();
     return w->ClientToScreen(POINT{(m.left + m.right) / 2, (m.top + m.bottom) / 2});
   }
+  // An edit of the form with the focus, each key that reaches it recorded in AKeys.
+  TEdit* FocusedField(std::vector<uint16_t>& AKeys) {
+    auto* field = New<TEdit>(Form);
+    field->SetParent(Form);
+    field->SetBounds(10, 150, 120, 22);
+    field->OnKeyDown = TKeyEvent([&AKeys](TObject*, uint16_t& key, TShiftState) { AKeys.push_back(key); });
+    Form->SetActiveControl(field);
+    Idle();
+    return field;
+  }
+  static void Press(int AKey) {
+    headless::KeyPress(AKey);
+    Idle();
+  }
   static void ClickAt(POINT P) {
     headless::Click(P.x, P.y);
     Idle();
@@ -689,30 +703,21 @@ TEST_F(QuickCustomizeTest, MenuOpenedByRestingOnItsLineTakesTheClicksOfItsLines)
 // field, which would throw its unsaved edit away on Escape.
 TEST_F(QuickCustomizeTest, MenuOpenedByAClickTakesTheKeysAndEscapeClosesItAlone) {
   TdxBar* bar = TruncatedBar(3);
-  auto* field = New<TEdit>(Form);
-  field->SetParent(Form);
-  field->SetBounds(10, 150, 120, 22);
   std::vector<uint16_t> fieldKeys;
-  field->OnKeyDown = TKeyEvent([&](TObject*, uint16_t& key, TShiftState) { fieldKeys.push_back(key); });
-  Form->SetActiveControl(field);
-  Idle();
-  auto press = [](int key) {
-    headless::KeyPress(key);
-    Idle();
-  };
+  TEdit* field = FocusedField(fieldKeys);
   TCustomdxBarControl* menu = OpenQuickMenu(bar);
   ASSERT_TRUE(menu && IsBarControlAlive(menu) && menu->HandleAllocated() && IsWindowVisible(menu->Handle()));
   TdxBarItemLinks* entries = ActiveQuickControl()->QuickSubItem()->ItemLinks();
-  press(VK_DOWN);
+  Press(VK_DOWN);
   EXPECT_EQ(menu->SelectedControl(), entries->Items(0)->Control()) << "Down lit no line";
-  press(VK_DOWN);
+  Press(VK_DOWN);
   ASSERT_EQ(menu->SelectedControl(), entries->Items(1)->Control()) << "Down lit no second line";
-  press(VK_RETURN);
+  Press(VK_RETURN);
   EXPECT_FALSE(bar->ItemLinks()->Items(1)->Visible()) << "Return did not choose the lit line";
   ASSERT_TRUE(IsBarControlAlive(menu) && IsWindowVisible(menu->Handle()));
-  press(VK_RETURN);
+  Press(VK_RETURN);
   EXPECT_TRUE(bar->ItemLinks()->Items(1)->Visible());
-  press(VK_ESCAPE);
+  Press(VK_ESCAPE);
   EXPECT_FALSE(IsBarControlAlive(menu) && IsWindowVisible(menu->Handle())) << "Escape left the menu open";
   EXPECT_TRUE(fieldKeys.empty()) << "a key of the menu reached the field: " << fieldKeys.front();
   EXPECT_EQ(Form->ActiveControl(), field);
@@ -725,26 +730,17 @@ TEST_F(QuickCustomizeTest, MenuOpenedByAClickTakesTheKeysAndEscapeClosesItAlone)
 // closes it, and no key reaches the focused field behind it.
 TEST_F(QuickCustomizeTest, TheQuickBarOpenedByAClickTakesTheKeysBeforeThePointerLitALine) {
   TdxBar* bar = TruncatedBar(3);
-  auto* field = New<TEdit>(Form);
-  field->SetParent(Form);
-  field->SetBounds(10, 150, 120, 22);
   std::vector<uint16_t> fieldKeys;
-  field->OnKeyDown = TKeyEvent([&](TObject*, uint16_t& key, TShiftState) { fieldKeys.push_back(key); });
-  Form->SetActiveControl(field);
-  Idle();
-  auto press = [](int key) {
-    headless::KeyPress(key);
-    Idle();
-  };
+  TEdit* field = FocusedField(fieldKeys);
   ClickAt(MarkCentre(bar));
   TdxBarQuickControl* quick = ActiveQuickControl();
   ASSERT_NE(quick, nullptr);
   EXPECT_EQ(quick->SelectedControl(), nullptr) << "a line was lit before any key";
-  press(VK_DOWN);
+  Press(VK_DOWN);
   TdxBarItemLink* first = quick->ItemLinks()->GetFirstSelectableLink();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(quick->SelectedControl(), first->Control()) << "Down lit no line";
-  press(VK_ESCAPE);
+  Press(VK_ESCAPE);
   EXPECT_EQ(ActiveQuickControl(), nullptr) << "Escape left the quick bar open";
   EXPECT_NE(Window(bar)->MarkState(), 2);
   EXPECT_TRUE(fieldKeys.empty()) << "a key of the quick bar reached the field: " << fieldKeys.front();
@@ -756,15 +752,10 @@ TEST_F(QuickCustomizeTest, TheQuickBarOpenedByAClickTakesTheKeysBeforeThePointer
 // runs the line Down lit: its button's action, the bar closed, no key in the field behind.
 TEST_F(QuickCustomizeTest, TheQuickBarOpenedByAClickWaitsForTheKeysAndReturnRunsTheLitLine) {
   TdxBar* bar = TruncatedBar(3);
-  auto* field = New<TEdit>(Form);
-  field->SetParent(Form);
-  field->SetBounds(10, 150, 120, 22);
   std::vector<uint16_t> fieldKeys;
-  field->OnKeyDown = TKeyEvent([&](TObject*, uint16_t& key, TShiftState) { fieldKeys.push_back(key); });
+  FocusedField(fieldKeys);
   int clicks = 0;
   Buttons[7]->OnClick = TNotifyEvent([&](TObject*) { ++clicks; });
-  Form->SetActiveControl(field);
-  Idle();
   // The pointer comes onto the mark over the bar's buttons, as a user's does.
   headless::MouseMove(Centre(bar, 0).x, Centre(bar, 0).y);
   Idle();
@@ -778,10 +769,8 @@ TEST_F(QuickCustomizeTest, TheQuickBarOpenedByAClickWaitsForTheKeysAndReturnRuns
     Idle();
   }
   ASSERT_EQ(ActiveQuickControl(), quick) << "the bar closed while it waited for a key";
-  for (int key : {VK_DOWN, VK_RETURN}) {
-    headless::KeyPress(key);
-    Idle();
-  }
+  Press(VK_DOWN);
+  Press(VK_RETURN);
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(ActiveQuickControl(), nullptr);
   EXPECT_EQ(GetActiveBarControl(), nullptr);
