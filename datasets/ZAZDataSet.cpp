@@ -33,6 +33,7 @@
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
+#include "rtl/Utf8.h"
 #include "rtl/StringLists.h"
 
 namespace {
@@ -86,6 +87,21 @@ const TFIBBCDField* RawBcdField(const TField* field) {
 [[noreturn]] void ColumnRangeError(TField* field, int64_t least, int64_t greatest, int32_t places) {
   DatabaseErrorFmt("%s must be between %s and %s",
                    {field->DisplayName(), ScaledInt64ToStr(places, least), ScaledInt64ToStr(places, greatest)});
+}
+
+// A text longer than its column is refused, naming the field and what the column holds, instead of being
+// cut to the column's bytes without a word: a column of NONE or OCTETS holds as many bytes as its length
+// (ten Cyrillic letters in a VARCHAR(20)), a column of UTF-8 as many characters.
+void CheckTextFitsColumn(TField* field, const TFIBFieldDescr& d, const String& text) {
+  if (d.CountsUtf8) {
+    const int32_t characters = Utf8Length(text);
+    if (characters > d.CharLength)
+      DatabaseErrorFmt("Value too long for field '%s': its column holds %d characters, the text has %d",
+                       {field->DisplayName(), d.CharLength, characters});
+  }
+  if (text.size() > static_cast<size_t>(d.DataSize))
+    DatabaseErrorFmt("Value too long for field '%s': its column holds %d bytes, the text takes %d",
+                     {field->DisplayName(), static_cast<int32_t>(d.DataSize), static_cast<int32_t>(text.size())});
 }
 
 // Bit 7 of a row's status byte: the calculated values kept in the row are valid.
@@ -442,6 +458,14 @@ void TFIBCustomDataSet::InternalInitFieldDefs() {
         if (auto* persistent = dynamic_cast<TBCDField*>(FindField(v->Name()));
             persistent && persistent->FieldKind() == fkData && persistent->Size() != size)
           persistent->SetSize(size);
+      // A persistent text field takes its column's length in characters: one kept from a form made before
+      // the column grew would show its values cut, and one wider than the column would take texts the
+      // column refuses.
+      if ((ft == ftString || ft == ftWideString) && !Active())
+        if (auto* persistent = dynamic_cast<TStringField*>(FindField(v->Name()));
+            persistent && persistent->FieldKind() == fkData && persistent->DataType() != ftGuid &&
+            persistent->Size() != size)
+          persistent->SetSize(size);
       TFieldDef* def = defs->AddFieldDef();
       def->SetName(v->Name());
       def->SetDataType(ft);
@@ -473,6 +497,13 @@ void TFIBCustomDataSet::CreateCache() {
   }
   FCalcFieldsCached = FOptions.Contains(poCacheCalcFields);
   FLayout = BuildRecordLayout(columns, FDescrs, blobCount, CalcFieldsSize(), FCalcFieldsCached);
+  for (int32_t i = 0; i < FDescrs.Count(); ++i) {
+    TFIBFieldDescr* d = FDescrs.Items(i);
+    if (!IsTextType(d->SQLType)) continue;
+    const int32_t charset = FSelect->Fields(i)->GetXSQLVAR()->sqlsubtype & 0xFF;
+    d->CharLength = d->DataSize / BytesPerCharacter(charset);
+    d->CountsUtf8 = charset == 3 || charset == 4 ? 1 : 0;  // UNICODE_FSS, UTF8
+  }
   FreeAndNil(FCache);
   FCache = New<TRecordsCache>(FBufferChunks, FLayout.LongColumnCount, FLayout.RowSize, FLayout.RecordBufferSize);
   FCache->AddBlock();
@@ -942,6 +973,8 @@ bool TFIBCustomDataSet::GetFieldData(TField* field, void* buffer) {
     case ftString:
     case ftFixedChar:
     case ftWideString: {
+      // A field narrower than its column would show its values cut, and an edit would post them so.
+      if (field->Size() < d->CharLength) RaiseClientError(74, {Name(), field->FieldName()});
       int32_t length;
       const uint8_t* chars = v;
       if (d->IsLongString) {
@@ -958,7 +991,7 @@ bool TFIBCustomDataSet::GetFieldData(TField* field, void* buffer) {
         *static_cast<WideString*>(buffer) = Variant(text).AsWideString();
       } else {
         auto n = std::min<size_t>(static_cast<size_t>(length), static_cast<size_t>(std::max(field->DataSize() - 1, 0)));
-        // A field narrower than its column gets whole characters only.
+        // Never past the field's buffer, and then at a whole character.
         while (n > 0 && n < static_cast<size_t>(length) && (chars[n] & 0xC0) == 0x80) --n;
         std::memcpy(buffer, chars, n);
         static_cast<char*>(buffer)[n] = 0;
@@ -1047,8 +1080,12 @@ void TFIBCustomDataSet::SetFieldData(TField* field, const void* buffer) {
     text = field->DataType() == ftWideString ? Variant(*static_cast<const WideString*>(buffer)).AsString()
                                              : String(static_cast<const char*>(buffer));
     const auto* fibField = dynamic_cast<const TFIBStringField*>(field);
-    const bool emptyIsNull = fibField ? fibField->EmptyStrToNull() : FPrepareOptions.Contains(psSetEmptyStrToNull);
-    if (text.empty() && emptyIsNull) buffer = nullptr;
+    // A field of the library's own class carries its flag; any other takes the dataset's prepare option.
+    bool emptyIsNull = FPrepareOptions.Contains(psSetEmptyStrToNull);
+    if (fibField) emptyIsNull = fibField->EmptyStrToNull();
+    // Where the column takes no null and gives no other default, null would only be refused by the
+    // server: the empty text is kept.
+    if (text.empty() && emptyIsNull && !ColumnKeepsEmptyText(column)) buffer = nullptr;
   }
   TGUID guid{};
   const bool guidBytes = buffer && isText && d->Kind == 1 && field->DataType() == ftGuid;
@@ -1056,6 +1093,9 @@ void TFIBCustomDataSet::SetFieldData(TField* field, const void* buffer) {
     if (text.empty()) buffer = nullptr;
     else guid = StringToGUID(text);
   }
+  // A text the column cannot hold is refused before anything of the record changes (a DB_KEY's bytes are
+  // the server's, never a text).
+  if (buffer && isText && !guidBytes && !d->IsDBKey) CheckTextFitsColumn(field, *d, text);
   const uint8_t wasNull = rec[NullFlagsOffset + column];
   // The tenth of a millisecond read with a TIME or TIMESTAMP stays only as long as the value does.
   uint8_t before[8] = {};
@@ -1074,7 +1114,7 @@ void TFIBCustomDataSet::SetFieldData(TField* field, const void* buffer) {
     else std::memset(v, 0, static_cast<size_t>(d->DataSize));
   } else if (isText) {
     int32_t length = std::min<int32_t>(static_cast<int32_t>(text.size()), d->DataSize);
-    // A text cut to the column's bytes never ends in part of a character.
+    // Only a DB_KEY's text can be longer than its column here; it too ends at a whole character.
     while (length > 0 && length < static_cast<int32_t>(text.size()) &&
            (static_cast<uint8_t>(text[static_cast<size_t>(length)]) & 0xC0) == 0x80)
       --length;
@@ -2011,14 +2051,6 @@ void TFIBStringField::SetDataSet(TDataSet* value) {
   TStringField::SetDataSet(value);
   if (auto* ds = dynamic_cast<TFIBCustomDataSet*>(value))
     FEmptyStrToNull = ds->PrepareOptions().Contains(psSetEmptyStrToNull);
-}
-
-void TFIBStringField::SetAsString(const String& v) {
-  if (v.empty() && FEmptyStrToNull) {
-    Clear();
-    return;
-  }
-  TStringField::SetAsString(v);
 }
 
 String TFIBStringField::GetAsString() const {

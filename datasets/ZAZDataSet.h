@@ -41,8 +41,9 @@ RTL_ENUM(TTransactionKind, tkReadTransaction, tkUpdateTransaction)
 // Field classes of the SQL datasets. Persistent fields of forms use them by name; default fields are the
 // platform's classes (the framework picks those by data type).
 
-// Writing an empty text stores null when EmptyStrToNull is set; attaching the field to an SQL dataset
-// takes the flag from the dataset's psSetEmptyStrToNull.
+// An empty text is written as one; the SQL dataset stores null for it when EmptyStrToNull is set, unless
+// the column takes no null and has no other default. Attaching the field to an SQL dataset takes the flag
+// from the dataset's psSetEmptyStrToNull.
 class TFIBStringField : public TStringField {
   RTL_CLASS(TFIBStringField, TStringField)
   RTL_PUBLISHED_DECL
@@ -51,7 +52,6 @@ public:
   bool EmptyStrToNull() const { return FEmptyStrToNull; }
   void SetEmptyStrToNull(bool v) { FEmptyStrToNull = v; }
   void SetDataSet(TDataSet* value) override;
-  void SetAsString(const String& v) override;
 
 protected:
   String GetAsString() const override;
@@ -770,6 +770,10 @@ protected:
   void FillFieldInfoAfterOpen();
   // Whether the metadata cache names a GUID domain for the column.
   bool IsGuidColumn(TFIBXSQLVAR* column);
+  // Whether an empty text stays empty in the column (0-based) rather than becoming null: the select
+  // column takes no null, and the metadata cache knows its table's column with no default but the empty
+  // text.
+  bool ColumnKeepsEmptyText(int32_t column);
   // The stream in a buffer's slot for a blob column (nil when none).
   TFIBBlobStream* BlobStreamOf(const uint8_t* buffer, int32_t column) const;
   // Blob parameters of a modify statement: written streams pass their new identifiers.

@@ -30,6 +30,7 @@
 #include "rtl/FMTBcd.h"
 #include "rtl/FormatSettings.h"
 #include "rtl/StringLists.h"
+#include "rtl/Utf8.h"
 
 #include "ScratchFolder.h"
 
@@ -884,6 +885,361 @@ TEST_F(ColumnAsRead, AKeyTheFieldCannotHoldStillFindsItsRow) {
     q->CloseCursor();
     Reader->TR->Commit();
   }
+}
+
+// Texts on their way to a column that holds fewer bytes than they take, empty texts in columns that take
+// no null, and a field narrower than its column. What the second connection reads is the text the field
+// held, byte for byte, or the text was refused when it was set and the column kept what it had.
+class ColumnText : public ColumnRoundTrip {
+protected:
+  // Every row of a select on the second connection, in a transaction that began after the writer's commit;
+  // a text as its bytes, null as Null.
+  std::vector<std::vector<Variant>> ReadBack(const String& select) {
+    if (Reader->TR->InTransaction()) Reader->TR->Commit();
+    Reader->TR->StartTransaction();
+    FreeingPtr<TFIBQuery> q(New<TFIBQuery>(nullptr));
+    q->SetDatabase(Reader->DB);
+    q->SetTransaction(Reader->TR);
+    q->SQL()->SetText(select);
+    q->ExecQuery();
+    std::vector<std::vector<Variant>> rows;
+    while (!q->Eof()) {
+      std::vector<Variant> row;
+      for (int32_t i = 0; i < q->GetFieldCount(); ++i)
+        row.push_back(q->Fields(i)->GetIsNull() ? Variant::Null() : Variant(q->Fields(i)->GetAsString()));
+      rows.push_back(row);
+      q->FetchNext();
+    }
+    q->CloseCursor();
+    Reader->TR->Commit();
+    return rows;
+  }
+  void Create(const String& ddl) {
+    if (!Writer->TR->InTransaction()) Writer->TR->StartTransaction();
+    Writer->Exec(ddl);
+    Writer->TR->Commit();
+    Writer->TR->StartTransaction();
+  }
+};
+
+// What became of a text, as bytes: the padding a CHAR column adds (blanks for NONE, zero bytes for
+// OCTETS) taken off after its length was checked.
+String Unpadded(const Variant& v, bool fixed, int32_t length, String& failure) {
+  if (VarIsNull(v)) return "<null>";
+  String s = v.AsString();
+  if (fixed) {
+    if (static_cast<int32_t>(s.size()) != length) failure = "a CHAR of " + std::to_string(s.size()) + " bytes";
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  }
+  return s;
+}
+
+// A VARCHAR(20) or CHAR(20) of NONE or OCTETS holds 20 bytes, and its field 20 characters: 19, 20 or 21
+// characters of 1 to 4 bytes set through every way a field takes a text, on a new row and on a stored one.
+// What fits in 20 bytes is stored whole; anything longer is refused at the set, naming the field and the
+// column's 20 bytes, and the column keeps what it had (null on a new row). The field's own limit still
+// cuts a text past its 20 characters, except for raw data handed to it, which the column alone measures.
+// A statement's parameter set directly is refused by the server instead, storing nothing.
+TEST_F(ColumnText, ANoneOrOctetsTextIsStoredWholeOrRefusedAtTheSet) {
+  struct TextCol {
+    const char* Name;
+    const char* Decl;
+    bool Fixed;
+  };
+  const TextCol cols[] = {{"VN", "VARCHAR(20) CHARACTER SET NONE", false},
+                          {"CN", "CHAR(20) CHARACTER SET NONE", true},
+                          {"VO", "VARCHAR(20) CHARACTER SET OCTETS", false},
+                          {"CO", "CHAR(20) CHARACTER SET OCTETS", true}};
+  const String widths[] = {"z", "я", "€", "𝄞"};  // 1, 2, 3 and 4 bytes
+  enum class Path { AsString, AsVariant, AsWideString, Data };
+  const Path paths[] = {Path::AsString, Path::AsVariant, Path::AsWideString, Path::Data};
+  const char* pathNames[] = {"AsString", "AsVariant", "AsWideString", "SetData"};
+  String ddl = "CREATE TABLE TXT (ID INTEGER NOT NULL PRIMARY KEY, OTHER INTEGER";
+  for (const TextCol& c : cols) ddl += String(", ") + c.Name + " " + c.Decl;
+  Create(ddl + ")");
+  struct TextCase {
+    int32_t Id;
+    const TextCol* Col;
+    String Text, Held, Before, Trace;
+    bool Fits;
+  };
+  std::vector<TextCase> cases;
+  int32_t id = 0;
+  for (const bool insert : {true, false}) {
+    if (!Writer->TR->InTransaction()) Writer->TR->StartTransaction();
+    const int32_t first = id + 1;
+    for (const String& w : widths)
+      for (const size_t count : {size_t{19}, size_t{20}, size_t{21}})
+        for (size_t p = 0; p < std::size(paths); ++p) {
+          ++id;
+          if (!insert)
+            Writer->Exec("INSERT INTO TXT (ID, VN, CN, VO, CO) VALUES (" + std::to_string(id) +
+                         ", 'keep', 'keep', 'keep', 'keep')");
+          for (const TextCol& c : cols) {
+            TextCase k{id, &c, Repeat(w, count), String(), insert ? String("<null>") : String("keep"), String(), false};
+            // The field takes 20 characters; raw data goes to the dataset as it is.
+            k.Held = paths[p] == Path::Data ? k.Text : Utf8Copy(k.Text, 1, 20);
+            k.Fits = k.Held.size() <= 20;
+            k.Trace = String(c.Name) + ", " + std::to_string(count) + " × '" + w + "' by " + pathNames[p] +
+                      (insert ? " on a new row" : " on a stored row");
+            cases.push_back(k);
+          }
+        }
+    Writer->TR->Commit();
+    Writer->TR->StartTransaction();
+    FreeingPtr<TpZAZDataSet> ds(Writer->DataSet("SELECT * FROM TXT WHERE ID BETWEEN " + std::to_string(first) +
+                                                    " AND " + std::to_string(id) + " ORDER BY ID",
+                                                false));
+    Generate(ds.get());
+    ds->AutoUpdateOptions()->SetUpdateTableName("TXT");
+    ds->Open();
+    for (int32_t row = first; row <= id; ++row) {
+      if (insert) {
+        ds->Append();
+        ds->FieldByName("ID")->SetAsInteger(row);
+      } else {
+        ASSERT_TRUE(ds->Locate("ID", row, {}));
+        ds->Edit();
+      }
+      for (TextCase& k : cases) {
+        if (k.Id != row) continue;
+        SCOPED_TRACE(k.Trace);
+        TField* f = ds->FieldByName(k.Col->Name);
+        EXPECT_EQ(f->Size(), 20);
+        const Path path = paths[static_cast<size_t>((row - first) % 4)];
+        String refusal;
+        try {
+          switch (path) {
+            case Path::AsString: f->SetAsString(k.Text); break;
+            case Path::AsVariant: f->SetAsVariant(Variant(k.Text)); break;
+            case Path::AsWideString: f->SetAsWideString(Utf8ToUtf16(k.Text)); break;
+            case Path::Data: f->SetData(k.Text.c_str()); break;
+          }
+        } catch (const EDatabaseError& e) {
+          refusal = e.Message();
+        }
+        if (k.Fits) {
+          EXPECT_EQ(refusal, "");
+          EXPECT_EQ(f->AsString(), k.Held);
+        } else {
+          EXPECT_NE(refusal.find(String("'") + k.Col->Name + "'"), String::npos) << refusal;
+          EXPECT_NE(refusal.find("20 bytes"), String::npos) << refusal;
+          EXPECT_EQ(f->IsNull() ? String("<null>") : f->AsString(), k.Before);
+        }
+      }
+      ds->Post();
+    }
+    ds->Close();
+    Writer->TR->Commit();
+  }
+  const auto rows = ReadBack("SELECT ID, VN, CN, VO, CO FROM TXT ORDER BY ID");
+  ASSERT_EQ(rows.size(), static_cast<size_t>(id));
+  for (const TextCase& k : cases) {
+    SCOPED_TRACE(k.Trace);
+    const size_t column = static_cast<size_t>(k.Col - cols) + 1;
+    String failure;
+    const String stored = Unpadded(rows[static_cast<size_t>(k.Id - 1)][column], k.Col->Fixed, 20, failure);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(stored, k.Fits ? k.Held : k.Before);
+  }
+
+  // A statement's parameters, one column a row: the server takes the text whole or refuses the row.
+  Writer->TR->StartTransaction();
+  FreeingPtr<TFIBQuery> q(New<TFIBQuery>(nullptr));
+  q->SetDatabase(Writer->DB);
+  q->SetTransaction(Writer->TR);
+  std::vector<std::pair<int32_t, String>> expected;  // id, the text stored, "" when refused
+  const int32_t firstParam = id + 1;
+  for (const TextCol& c : cols) {
+    q->SQL()->SetText(String("INSERT INTO TXT (ID, ") + c.Name + ") VALUES (?ID, ?V)");
+    for (const String& w : widths)
+      for (const size_t count : {size_t{19}, size_t{20}, size_t{21}}) {
+        const String text = Repeat(w, count);
+        SCOPED_TRACE(String(c.Name) + ", parameter of " + std::to_string(count) + " × '" + w + "'");
+        q->ParamByName("ID")->SetAsInteger(++id);
+        q->ParamByName("V")->SetAsString(text);
+        bool refused = false;
+        try {
+          q->ExecQuery();
+        } catch (const EFIBError&) {
+          refused = true;
+        }
+        EXPECT_EQ(refused, text.size() > 20);
+        expected.push_back({id, refused ? String() : text});
+      }
+  }
+  Writer->TR->Commit();
+  const auto params = ReadBack("SELECT ID, VN, CN, VO, CO FROM TXT WHERE ID >= " + std::to_string(firstParam) +
+                               " ORDER BY ID");
+  size_t at = 0;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const TextCol& c = cols[i / 12];
+    SCOPED_TRACE(String(c.Name) + ", parameter row " + std::to_string(expected[i].first));
+    if (expected[i].second.empty()) {
+      EXPECT_TRUE(at >= params.size() || params[at][0].AsInteger() != expected[i].first) << "a refused row was stored";
+      continue;
+    }
+    ASSERT_LT(at, params.size());
+    ASSERT_EQ(params[at][0].AsInteger(), expected[i].first);
+    String failure;
+    EXPECT_EQ(Unpadded(params[at][i / 12 + 1], c.Fixed, 20, failure), expected[i].second);
+    EXPECT_EQ(failure, "");
+    ++at;
+  }
+  EXPECT_EQ(at, params.size());
+}
+
+// An empty text set on a column that takes no null is stored empty, as typed: null there is refused by the
+// server and the row was lost. A column that takes null still stores null for it (the datasets' default
+// EmptyStrToNull), also where its default is the empty text. On a new row and on a stored one, through
+// every way a field takes a text.
+TEST_F(ColumnText, AnEmptyTextInAColumnThatTakesNoNullIsStoredEmpty) {
+  Create("CREATE TABLE TXE (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(10) NOT NULL, C CHAR(5) NOT NULL, "
+         "D VARCHAR(10) DEFAULT '' NOT NULL, VN VARCHAR(10) CHARACTER SET NONE NOT NULL, N VARCHAR(10), "
+         "ND VARCHAR(10) DEFAULT '')");
+  struct EmptyCol {
+    const char* Name;
+    bool Null;  // what an empty text becomes
+    int32_t Bytes;  // OCTET_LENGTH of the stored empty text (a CHAR's padding)
+  };
+  const EmptyCol cols[] = {{"V", false, 0}, {"C", false, 5}, {"D", false, 0}, {"VN", false, 0}, {"N", true, 0},
+                           {"ND", true, 0}};
+  const char* pathNames[] = {"AsString", "AsVariant", "AsWideString", "SetData"};
+  int32_t id = 0;
+  for (const bool insert : {true, false}) {
+    if (!Writer->TR->InTransaction()) Writer->TR->StartTransaction();
+    const int32_t first = id + 1;
+    for (int32_t p = 0; p < 4; ++p) {
+      ++id;
+      if (!insert) Writer->Exec("INSERT INTO TXE VALUES (" + std::to_string(id) + ", 'x', 'x', 'x', 'x', 'x', 'x')");
+    }
+    Writer->TR->Commit();
+    Writer->TR->StartTransaction();
+    FreeingPtr<TpZAZDataSet> ds(Writer->DataSet("SELECT * FROM TXE WHERE ID BETWEEN " + std::to_string(first) +
+                                                    " AND " + std::to_string(id) + " ORDER BY ID",
+                                                false));
+    Generate(ds.get());
+    ds->AutoUpdateOptions()->SetUpdateTableName("TXE");
+    ds->Open();
+    for (int32_t row = first; row <= id; ++row) {
+      const int32_t p = row - first;
+      SCOPED_TRACE(String(pathNames[p]) + (insert ? " on a new row" : " on a stored row"));
+      if (insert) {
+        ds->Append();
+        ds->FieldByName("ID")->SetAsInteger(row);
+      } else {
+        ASSERT_TRUE(ds->Locate("ID", row, {}));
+        ds->Edit();
+      }
+      for (const EmptyCol& c : cols) {
+        TField* f = ds->FieldByName(c.Name);
+        switch (p) {
+          case 0: f->SetAsString(""); break;
+          case 1: f->SetAsVariant(Variant(String())); break;
+          case 2: f->SetAsWideString(WideString()); break;
+          default: f->SetData(""); break;
+        }
+        EXPECT_EQ(f->IsNull(), c.Null) << c.Name;
+      }
+      try {
+        ds->Post();
+      } catch (const Exception& e) {
+        ADD_FAILURE() << "the post failed: " << e.Message();
+        ds->Cancel();
+      }
+    }
+    ds->Close();
+    Writer->TR->Commit();
+  }
+  String select = "SELECT ID";
+  for (const EmptyCol& c : cols) select += String(", OCTET_LENGTH(") + c.Name + ")";
+  const auto rows = ReadBack(select + " FROM TXE ORDER BY ID");
+  ASSERT_EQ(rows.size(), static_cast<size_t>(id));
+  for (const auto& row : rows)
+    for (size_t i = 0; i < std::size(cols); ++i) {
+      SCOPED_TRACE(String("row ") + row[0].AsString() + ", " + cols[i].Name);
+      if (cols[i].Null) EXPECT_TRUE(VarIsNull(row[i + 1]));
+      else EXPECT_EQ(VarIsNull(row[i + 1]) ? -1 : row[i + 1].AsInteger(), cols[i].Bytes);
+    }
+}
+
+// A field narrower than its column, as one kept in a form made before the column grew: the dataset gives
+// it the column's length when it opens, so it shows and posts the whole text. A field narrowed after the
+// dataset was prepared is refused when read (client error 74, naming the dataset and the field) rather than
+// showing the text cut, and a post through it stores nothing cut.
+TEST_F(ColumnText, AFieldNarrowerThanItsColumnShowsTheWholeTextOrIsRefused) {
+  const String alphabet = "abcdefghijklmnopqrstuvwxyz", cyrillic = "абвгдеёжзийклмнопрстуфхцч";
+  Create("CREATE TABLE TXN (ID INTEGER NOT NULL PRIMARY KEY, OTHER INTEGER, V VARCHAR(26), "
+         "W VARCHAR(26) CHARACTER SET NONE)");
+  Writer->Exec("INSERT INTO TXN VALUES (1, 0, '" + alphabet + "', 'abcdefghijklmnopqrstuvwxyz')");
+  Writer->Exec("INSERT INTO TXN VALUES (2, 0, '" + cyrillic + "', 'z')");
+  Writer->TR->Commit();
+  Writer->TR->StartTransaction();
+  FreeingPtr<TpZAZDataSet> ds(Writer->DataSet("SELECT * FROM TXN ORDER BY ID", false));
+  Generate(ds.get());
+  ds->AutoUpdateOptions()->SetUpdateTableName("TXN");
+  TField* fields[4] = {};
+  const char* names[] = {"ID", "OTHER", "V", "W"};
+  for (int i = 0; i < 4; ++i) {
+    fields[i] = i < 2 ? static_cast<TField*>(New<TFIBIntegerField>(ds.get())) : New<TFIBStringField>(ds.get());
+    fields[i]->SetFieldName(names[i]);
+    if (i >= 2) fields[i]->SetSize(10);  // the columns' length when the form was made
+    fields[i]->SetDataSet(ds.get());
+  }
+  TField* v = fields[2];
+  TField* w = fields[3];
+  ds->Open();
+  EXPECT_EQ(v->Size(), 26);
+  EXPECT_EQ(w->Size(), 26);
+  EXPECT_EQ(v->AsString(), alphabet);
+  EXPECT_EQ(w->AsString(), alphabet);
+  ds->Edit();
+  fields[1]->SetAsInteger(1);
+  v->SetAsString(alphabet + "!");  // past the column: the field takes its 26 characters
+  EXPECT_EQ(v->AsString(), alphabet);
+  ds->Post();
+  ds->Next();
+  EXPECT_EQ(v->AsString(), cyrillic);
+  ds->Edit();
+  fields[1]->SetAsInteger(1);
+  ds->Post();
+  ds->Close();
+  Writer->TR->Commit();
+  auto rows = ReadBack("SELECT ID, OTHER, V, W FROM TXN ORDER BY ID");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][1].AsInteger(), 1);
+  EXPECT_EQ(rows[0][2].AsString(), alphabet);
+  EXPECT_EQ(rows[0][3].AsString(), alphabet);
+  EXPECT_EQ(rows[1][1].AsInteger(), 1);
+  EXPECT_EQ(rows[1][2].AsString(), cyrillic);
+
+  // Narrowed while the dataset stays prepared: every read of a value through it is refused.
+  Writer->TR->StartTransaction();
+  v->SetSize(10);
+  ds->Open();
+  try {
+    (void)v->AsString();
+    ADD_FAILURE() << "a field of 10 characters read a column of 26";
+  } catch (const EFIBClientError& e) {
+    EXPECT_EQ(e.SQLCode(), 74);
+    EXPECT_NE(e.Message().find("Field Size too small. Field qColumns.V"), String::npos) << e.Message();
+  }
+  EXPECT_EQ(w->AsString(), alphabet);
+  // An edit of another column through it: posted with the text whole, or refused.
+  ds->Edit();
+  fields[1]->SetAsInteger(2);
+  try {
+    ds->Post();
+  } catch (const EFIBClientError& e) {
+    EXPECT_EQ(e.SQLCode(), 74);
+    ds->Cancel();
+  }
+  ds->Close();
+  Writer->TR->Commit();
+  rows = ReadBack("SELECT ID, OTHER, V FROM TXN ORDER BY ID");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][2].AsString(), alphabet);
+  EXPECT_EQ(rows[1][2].AsString(), cyrillic);
 }
 
 std::vector<RunParam> AllRuns() {
