@@ -1161,12 +1161,35 @@ TEST_F(ColumnText, AnEmptyTextInAColumnThatTakesNoNullIsStoredEmpty) {
       if (cols[i].Null) EXPECT_TRUE(VarIsNull(row[i + 1]));
       else EXPECT_EQ(VarIsNull(row[i + 1]) ? -1 : row[i + 1].AsInteger(), cols[i].Bytes);
     }
+
+  // A column that takes no null but gives a default of its own keeps the rule: the empty text is null, and
+  // the server refuses the post, storing nothing.
+  Create("CREATE TABLE TXD (ID INTEGER NOT NULL PRIMARY KEY, X VARCHAR(10) DEFAULT 'x' NOT NULL)");
+  Writer->Exec("INSERT INTO TXD VALUES (1, 'y')");
+  Writer->TR->Commit();
+  Writer->TR->StartTransaction();
+  {
+    FreeingPtr<TpZAZDataSet> ds(Writer->DataSet("SELECT * FROM TXD", false));
+    Generate(ds.get());
+    ds->AutoUpdateOptions()->SetUpdateTableName("TXD");
+    ds->Open();
+    ds->Edit();
+    ds->FieldByName("X")->SetAsString("");
+    EXPECT_TRUE(ds->FieldByName("X")->IsNull());
+    EXPECT_THROW(ds->Post(), EFIBError);
+    ds->Cancel();
+    ds->Close();
+    Writer->TR->Commit();
+  }
+  const auto kept = ReadBack("SELECT X FROM TXD");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0][0].AsString(), "y");
 }
 
 // A field narrower than its column, as one kept in a form made before the column grew: the dataset gives
 // it the column's length when it opens, so it shows and posts the whole text. A field narrowed after the
 // dataset was prepared is refused when read (client error 74, naming the dataset and the field) rather than
-// showing the text cut, and a post through it stores nothing cut.
+// showing the text cut, and a post that reads it is refused, storing nothing.
 TEST_F(ColumnText, AFieldNarrowerThanItsColumnShowsTheWholeTextOrIsRefused) {
   const String alphabet = "abcdefghijklmnopqrstuvwxyz", cyrillic = "абвгдеёжзийклмнопрстуфхцч";
   Create("CREATE TABLE TXN (ID INTEGER NOT NULL PRIMARY KEY, OTHER INTEGER, V VARCHAR(26), "
@@ -1225,11 +1248,12 @@ TEST_F(ColumnText, AFieldNarrowerThanItsColumnShowsTheWholeTextOrIsRefused) {
     EXPECT_NE(e.Message().find("Field Size too small. Field qColumns.V"), String::npos) << e.Message();
   }
   EXPECT_EQ(w->AsString(), alphabet);
-  // An edit of another column through it: posted with the text whole, or refused.
+  // An edit of another column: the post reads the narrow field too and is refused, storing nothing.
   ds->Edit();
   fields[1]->SetAsInteger(2);
   try {
     ds->Post();
+    ADD_FAILURE() << "a post read a column of 26 through a field of 10";
   } catch (const EFIBClientError& e) {
     EXPECT_EQ(e.SQLCode(), 74);
     ds->Cancel();
@@ -1238,6 +1262,7 @@ TEST_F(ColumnText, AFieldNarrowerThanItsColumnShowsTheWholeTextOrIsRefused) {
   Writer->TR->Commit();
   rows = ReadBack("SELECT ID, OTHER, V FROM TXN ORDER BY ID");
   ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][1].AsInteger(), 1);
   EXPECT_EQ(rows[0][2].AsString(), alphabet);
   EXPECT_EQ(rows[1][2].AsString(), cyrillic);
 }
