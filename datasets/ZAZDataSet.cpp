@@ -1062,6 +1062,18 @@ bool TFIBCustomDataSet::GetFieldData(TField* field, void* buffer) {
   return true;
 }
 
+void TFIBCustomDataSet::TextPastFieldSize(TField* field, const String& text) {
+  if (!field || IsCalcKind(field)) return;
+  const int32_t column = ColumnOf(field);
+  if (column < 0) return;
+  const TFIBFieldDescr* d = FDescrs.Items(column);
+  if (!IsTextType(d->SQLType) || d->IsDBKey || field->DataType() == ftGuid) return;
+  CheckTextFitsColumn(field, *d, text);
+  // The column would hold it, the field does not: a field made narrower than its column.
+  DatabaseErrorFmt("Value too long for field '%s': the field holds %d characters, the text has %d",
+                   {field->DisplayName(), field->Size(), Utf8Length(text)});
+}
+
 void TFIBCustomDataSet::SetFieldData(TField* field, const void* buffer) {
   if (field && IsCalcKind(field)) {
     SetCalcFieldData(field, buffer);

@@ -550,6 +550,8 @@ public:
   bool GetFieldData(TField* field, void* buffer) override;
   using TDataSet::GetFieldData;
   void SetFieldData(TField* field, const void* buffer) override;
+  // A text longer than its field is refused as one longer than its column would be, not stored cut.
+  void TextPastFieldSize(TField* field, const String& text) override;
   using TDataSet::SetFieldData;
   bool BookmarkValid(const TBookmark& bookmark) override;
   int32_t CompareBookmarks(const TBookmark& a, const TBookmark& b) override;

@@ -956,6 +956,9 @@ public:
   // Converts between the native buffer and the form the field accessors use (dates <-> TDateTime,
   // ftBCD <-> Currency).
   virtual void DataConvert(TField* field, const void* source, void* dest, bool toNative);
+  // Told of a text longer than its field's Size before the field cuts it to Size characters; a dataset
+  // that would rather refuse it than store it cut raises here.
+  virtual void TextPastFieldSize(TField* /*field*/, const String& /*text*/) {}
 
   // Bookmarks
   TBookmarkStr Bookmark() { return GetBookmarkStr(); }

@@ -937,9 +937,9 @@ String Unpadded(const Variant& v, bool fixed, int32_t length, String& failure) {
 // A VARCHAR(20) or CHAR(20) of NONE or OCTETS holds 20 bytes, and its field 20 characters: 19, 20 or 21
 // characters of 1 to 4 bytes set through every way a field takes a text, on a new row and on a stored one.
 // What fits in 20 bytes is stored whole; anything longer is refused at the set, naming the field and the
-// column's 20 bytes, and the column keeps what it had (null on a new row). The field's own limit still
-// cuts a text past its 20 characters, except for raw data handed to it, which the column alone measures.
-// A statement's parameter set directly is refused by the server instead, storing nothing.
+// column's 20 bytes, and the column keeps what it had (null on a new row); 21 characters are never cut to
+// the field's 20 either. A statement's parameter set directly is refused by the server instead, storing
+// nothing.
 TEST_F(ColumnText, ANoneOrOctetsTextIsStoredWholeOrRefusedAtTheSet) {
   struct TextCol {
     const char* Name;
@@ -977,8 +977,7 @@ TEST_F(ColumnText, ANoneOrOctetsTextIsStoredWholeOrRefusedAtTheSet) {
                          ", 'keep', 'keep', 'keep', 'keep')");
           for (const TextCol& c : cols) {
             TextCase k{id, &c, Repeat(w, count), String(), insert ? String("<null>") : String("keep"), String(), false};
-            // The field takes 20 characters; raw data goes to the dataset as it is.
-            k.Held = paths[p] == Path::Data ? k.Text : Utf8Copy(k.Text, 1, 20);
+            k.Held = k.Text;
             k.Fits = k.Held.size() <= 20;
             k.Trace = String(c.Name) + ", " + std::to_string(count) + " × '" + w + "' by " + pathNames[p] +
                       (insert ? " on a new row" : " on a stored row");
@@ -1218,7 +1217,8 @@ TEST_F(ColumnText, AFieldNarrowerThanItsColumnShowsTheWholeTextOrIsRefused) {
   EXPECT_EQ(w->AsString(), alphabet);
   ds->Edit();
   fields[1]->SetAsInteger(1);
-  v->SetAsString(alphabet + "!");  // past the column: the field takes its 26 characters
+  // Past the column: refused, the field keeps what it had.
+  EXPECT_THROW(v->SetAsString(alphabet + "!"), EDatabaseError);
   EXPECT_EQ(v->AsString(), alphabet);
   ds->Post();
   ds->Next();
