@@ -1145,6 +1145,10 @@ TEST_F(ColumnAsRead, ADoubleGoesToSixteenAndEighteenPlacesAsItsShortestDecimal) 
       if (path == Path::FloatField || path == Path::BcdField) {
         Generate(ds.get());
         ds->AutoUpdateOptions()->SetUpdateTableName("DBL");
+        // The record keeps what its fields stored, not what the server made of it.
+        TpZAZDsOptions o = ds->Options();
+        o.Exclude(poRefreshAfterPost);
+        ds->SetOptions(o);
       } else {
         insert->SQL()->SetText("INSERT INTO DBL (ID, N16, N18) VALUES (:ID, :N16, :N18)");
         insert->SetKindUpdate(ukInsert);
