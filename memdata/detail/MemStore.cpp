@@ -159,12 +159,12 @@ void MakeKeySlot(const TMemColumn& col, const Variant& value, TMemKeySlot& key) 
       break;
     }
     case TMemKind::mkDate: {
-      const int32_t d = DateTimeToTimeStamp(VarToDateTime(value)).Date;
+      const int32_t d = DateTimeToDayNumber(VarToDateTime(value));
       std::memcpy(p, &d, 4);
       break;
     }
     case TMemKind::mkTime: {
-      const int32_t t = DateTimeToTimeStamp(VarToDateTime(value)).Time;
+      const int32_t t = DateTimeToTimeOfDayMSecs(VarToDateTime(value));
       std::memcpy(p, &t, 4);
       break;
     }
