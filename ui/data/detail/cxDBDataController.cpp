@@ -567,8 +567,6 @@ bool TcxDBDataController::MoveDataSetToRecord(int32_t ARecordIndex, bool ATakeOv
   {
     p->BeginLocate();
     EndOnExit end{[p] { p->EndLocate(); }};
-    // A SQL-mode clone first gets its master's rows back into the dataset, as focusing its row does.
-    if (IsDetailMode() && FDataModeController->DetailSyncEnabled()) CheckCurrentQuery();
     stands = IsDataSetCurrentRecord(ARecordIndex);
   }
   if (stands && otherClone) SetDataSetCurrent(true);

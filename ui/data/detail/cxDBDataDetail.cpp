@@ -101,9 +101,6 @@ void TcxDBDataController::CheckCurrentQuery() {
     p->UnlockNotify();
   }};
   p->First();
-  // The re-query brings this clone's rows back as they were read: the bookmarks they were read with name
-  // them again.
-  p->EndReadingRecords();
   // Default fields are made anew by a re-query.
   if (p->FieldsRecreated() || !FieldsStillBound()) UpdateFields();
   p->SavePos();
