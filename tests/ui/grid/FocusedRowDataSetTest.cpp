@@ -197,7 +197,9 @@ TEST_F(FocusedRowDataSetTest, DelOnAGroupRowAsksForTheGroupsRecordsAndDeletesTho
     controller->KeyDown(key, {});
     Idle();
     EXPECT_EQ(TGroupQuestion::Asked, std::vector<String>{"Удалить 2 записи группы \"KIND : y\"?"});
-    if (!answer) EXPECT_EQ(Names(), before) << "refused: nothing deleted";
+    if (!answer) {
+      EXPECT_EQ(Names(), before) << "refused: nothing deleted";
+    }
   }
   std::map<int, std::string> expected = before;
   expected.erase(3);
