@@ -316,7 +316,10 @@ private:
   void RecordRemoved(int32_t ARecordIndex);
 
   TcxDBDataLink* FDataLink = nullptr;
-  std::vector<TBookmarkStr> FRecordBookmarks;
+  // Packed: a bookmark's bytes per record (a dataset's bookmarks are of one size), and whether it is known.
+  std::string FRecordBookmarks;
+  std::vector<bool> FRecordBookmarkKnown;
+  size_t FBookmarkSize = 0;
   uint32_t FReadOpenCount = 0;
   bool FInCanInitEditing = false;
   bool FInsertOnActivation = false;

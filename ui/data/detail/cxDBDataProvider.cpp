@@ -573,32 +573,48 @@ void TcxDBDataProvider::RecordLoaded(int32_t ARecordIndex) {
   if (DBController()->IsKeyFieldMode()) return;
   const TBookmarkStr mark = DataSet()->Bookmark();
   if (ARecordIndex >= 0) {
-    if (FRecordBookmarks.size() <= static_cast<size_t>(ARecordIndex)) FRecordBookmarks.resize(static_cast<size_t>(ARecordIndex) + 1);
-    FRecordBookmarks[static_cast<size_t>(ARecordIndex)] = mark;
+    const auto index = static_cast<size_t>(ARecordIndex);
+    if (FRecordBookmarkKnown.empty()) FBookmarkSize = mark.size();
+    if (FRecordBookmarkKnown.size() <= index) {
+      FRecordBookmarkKnown.resize(index + 1, false);
+      FRecordBookmarks.resize((index + 1) * FBookmarkSize, '\0');
+    }
+    const bool fits = mark.size() == FBookmarkSize && !mark.empty();
+    if (fits) FRecordBookmarks.replace(index * FBookmarkSize, FBookmarkSize, mark);
+    FRecordBookmarkKnown[index] = fits;
   }
   if (!FHasSavedBookmark || FCursorRecord != -1) return;
   if (SameBookmarks(mark, FSavePos.Bookmark)) FCursorRecord = ARecordIndex;
 }
 
-void TcxDBDataProvider::BeginReadingRecords() { FRecordBookmarks.clear(); }
+void TcxDBDataProvider::BeginReadingRecords() {
+  FRecordBookmarks.clear();
+  FRecordBookmarkKnown.clear();
+  FBookmarkSize = 0;
+}
 
 void TcxDBDataProvider::EndReadingRecords() {
   if (TDataSet* ds = DataSet()) FReadOpenCount = ds->OpenCount();
 }
 
 void TcxDBDataProvider::RecordInserted(int32_t ARecordIndex) {
-  if (ARecordIndex >= 0 && static_cast<size_t>(ARecordIndex) < FRecordBookmarks.size())
-    FRecordBookmarks.insert(FRecordBookmarks.begin() + ARecordIndex, TBookmarkStr());
+  const auto index = static_cast<size_t>(ARecordIndex);
+  if (ARecordIndex < 0 || index >= FRecordBookmarkKnown.size()) return;
+  FRecordBookmarkKnown.insert(FRecordBookmarkKnown.begin() + ARecordIndex, false);
+  FRecordBookmarks.insert(index * FBookmarkSize, FBookmarkSize, '\0');
 }
 
 void TcxDBDataProvider::RecordRemoved(int32_t ARecordIndex) {
-  if (ARecordIndex >= 0 && static_cast<size_t>(ARecordIndex) < FRecordBookmarks.size())
-    FRecordBookmarks.erase(FRecordBookmarks.begin() + ARecordIndex);
+  const auto index = static_cast<size_t>(ARecordIndex);
+  if (ARecordIndex < 0 || index >= FRecordBookmarkKnown.size()) return;
+  FRecordBookmarkKnown.erase(FRecordBookmarkKnown.begin() + ARecordIndex);
+  FRecordBookmarks.erase(index * FBookmarkSize, FBookmarkSize);
 }
 
 TBookmarkStr TcxDBDataProvider::RecordBookmark(int32_t ARecordIndex) const {
-  if (ARecordIndex < 0 || static_cast<size_t>(ARecordIndex) >= FRecordBookmarks.size()) return TBookmarkStr();
-  return FRecordBookmarks[static_cast<size_t>(ARecordIndex)];
+  const auto index = static_cast<size_t>(ARecordIndex);
+  if (ARecordIndex < 0 || index >= FRecordBookmarkKnown.size() || !FRecordBookmarkKnown[index]) return TBookmarkStr();
+  return FRecordBookmarks.substr(index * FBookmarkSize, FBookmarkSize);
 }
 
 bool TcxDBDataProvider::RowsOutdated() {
