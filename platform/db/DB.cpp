@@ -303,6 +303,7 @@ void TDataSet::OpenCursor(bool infoQuery) {
 }
 
 void TDataSet::DoInternalOpen() {
+  ++FOpenCount;
   InternalOpen();
   FInternalOpenComplete = true;
   UpdateBufferCount();

@@ -47,6 +47,9 @@ inline constexpr const char* cxSDataInvalidStreamFormat = "Неверный фо
 inline constexpr const char* cxSDataDetailFilterControllerNotFound = "DetailFilterController не найден";
 inline constexpr const char* cxSDataNotInGridMode = "DataController не в GridMode";
 inline constexpr const char* cxSDataKeyFieldNotFound = "Ключевое поле не найдено";
+inline constexpr const char* cxSDataRecordNotInDataSet =
+    "Запись, выбранная в таблице, не найдена в наборе данных: его данные изменились. Записи перечитаны, "
+    "ничего не изменено и не удалено";
 
 RTL_EXCEPTION(EcxInvalidDataControllerOperation, Exception)
 [[noreturn]] void RaiseControllerError(const String& AMessage);
