@@ -171,42 +171,70 @@ String WidenDateTimeFormat(const String& format) {
   return out;
 }
 
+// The value a date, time or date-time field holds, as the dataset holds it.
+double HeldDateTime(TField* f) {
+  if (f->DataType() == ftDateTime) {
+    double ms = 0;
+    f->GetData(&ms, true);
+    return ms;
+  }
+  int32_t v = 0;
+  f->GetData(&v, true);
+  return v;
+}
+
+// Whether a number field limits its values beyond its type's (MinValue and MaxValue set): the load's
+// field refuses a held value outside them.
+bool HasValueRange(TField* f) {
+  if (auto* i = dynamic_cast<TIntegerField*>(f)) return i->MinValue() != 0 || i->MaxValue() != 0;
+  if (auto* l = dynamic_cast<TLargeintField*>(f)) return l->MinValue() != 0 || l->MaxValue() != 0;
+  if (auto* r = dynamic_cast<TFloatField*>(f)) return r->MinValue() != 0 || r->MaxValue() != 0;
+  return false;
+}
+
 // The text a value is written with: the field's edit text when it reads back as the same value;
 // otherwise the same form with the digits the value needs (a double in up to 17 significant digits, a
 // time with its milliseconds, a year in four digits), or, for a number shown through a format (grouped
-// digits, two decimals of an amount of four), its plain text.
-String FileText(TField* f) {
-  String text = f->Text();
-  if (f->OnGetText.Assigned() || f->OnSetText.Assigned() || f->IsNull()) return text;
+// digits, two decimals of an amount of four), its plain text. Answers whether the text is known here to
+// read back as the value held; where it is not (a value outside the calendar, the kinds checked by
+// reading the text back), the caller checks.
+bool FileText(TField* f, String& text) {
+  text = f->Text();
+  if (f->OnGetText.Assigned() || f->OnSetText.Assigned() || f->IsNull()) return true;
   if (IsFloatField(f)) {
     const double v = f->AsFloat();
-    return ReadsAsDouble(text, v) ? text : DoubleText(v);
+    if (ReadsAsDouble(text, v)) return !HasValueRange(f);
+    text = DoubleText(v);
+    return ReadsAsDouble(text, v) && !HasValueRange(f);
   }
   switch (f->DataType()) {
+    case ftString: return true;  // written as it is held, between quotes where it must be
     case ftSmallint:
     case ftInteger:
     case ftWord:
     case ftAutoInc:
     case ftLargeint: {
       int64_t back;
-      return TryStrToInt64(Trim(text), back) && back == f->AsLargeInt() ? text : f->AsString();
+      if (!(TryStrToInt64(Trim(text), back) && back == f->AsLargeInt())) text = f->AsString();
+      return !HasValueRange(f);
     }
     case ftBCD: {
       Currency back;
-      return TryStrToCurr(Trim(text), back) && back == f->AsCurrency() ? text : f->AsString();
+      if (!(TryStrToCurr(Trim(text), back) && back == f->AsCurrency())) text = f->AsString();
+      return false;
     }
-    case ftFMTBcd: return f->AsString();
+    case ftFMTBcd: text = f->AsString(); return false;
     default: break;
   }
   if (IsDateTimeField(f)) {
     const TFieldType type = f->DataType();
-    const TDateTime v = f->AsDateTime();
-    const double held = HeldDateTime(type, v);
+    const double held = HeldDateTime(f);
     auto readsBack = [&](const String& t) {
       TDateTime back;
       return ParseDateTime(type, t, back) && HeldDateTime(type, back) == held;
     };
-    if (readsBack(text)) return text;
+    if (readsBack(text)) return true;
+    const TDateTime v = f->AsDateTime();
     const TFormatSettings& fs = FormatSettings();
     const String dateFormat = fs.ShortDateFormat, timeFormat = fs.LongTimeFormat;
     const String own = type == ftDate   ? dateFormat
@@ -217,10 +245,13 @@ String FileText(TField* f) {
                                           : dateFormat + " hh:nn:ss";
     for (const String& format : {own, plain}) {
       String widened = FormatDateTime(WidenDateTimeFormat(format), v);
-      if (readsBack(widened)) return widened;
+      if (readsBack(widened)) {
+        text = widened;
+        return true;
+      }
     }
   }
-  return text;
+  return false;
 }
 
 // Gives a piece of a text file to its field through the field's text. A double's NaN and infinities read
@@ -233,7 +264,9 @@ void SetFileText(TField* f, const String& piece) {
     f->SetText(piece);
     return;
   }
-  if (auto* real = dynamic_cast<TFloatField*>(f)) {
+  const TFieldType type = f->DataType();
+  auto* real = type == ftFloat || type == ftCurrency ? dynamic_cast<TFloatField*>(f) : nullptr;
+  if (real) {
     double v;
     String s = Trim(piece);
     if (!TryStrToFloat(s, v)) {
@@ -249,7 +282,7 @@ void SetFileText(TField* f, const String& piece) {
       }
     }
   }
-  if (dynamic_cast<TBooleanField*>(f)) {
+  if (type == ftBoolean) {
     try {
       f->SetText(piece);
     } catch (const EDatabaseError&) {
@@ -1533,8 +1566,7 @@ bool TdxMemData::TextReadsBack(TField* f, const String& text, TRecordBuffer scra
 String TdxMemData::WrittenText(TField* f, int32_t row, TRecordBuffer scratch) {
   String text;
   try {
-    text = FileText(f);
-    if (TextReadsBack(f, text, scratch)) return text;
+    if (FileText(f, text) || TextReadsBack(f, text, scratch)) return text;
     if (f->DataType() == ftBoolean && !f->IsNull()) {
       text = f->AsBoolean() ? "True" : "False";
       if (TextReadsBack(f, text, scratch)) return text;
