@@ -83,14 +83,6 @@ int CompareSlots(const TMemColumn& col, const uint8_t* a, const uint8_t* b, bool
 // The bytes a text's length takes in a stored record: enough for the longest text the column holds.
 uint8_t LengthBytesFor(int32_t dataSize) { return dataSize <= 0xFF ? 1 : (dataSize <= 0xFFFF ? 2 : 4); }
 
-size_t LoadLength(const uint8_t* p, uint8_t bytes) {
-  switch (bytes) {
-    case 1: return p[0];
-    case 2: return Load<uint16_t>(p);
-    default: return Load<uint32_t>(p);
-  }
-}
-
 void StoreLength(uint8_t* p, uint8_t bytes, size_t n) {
   switch (bytes) {
     case 1: p[0] = static_cast<uint8_t>(n); break;
@@ -278,8 +270,8 @@ Variant ValueToVariant(const TMemColumn& col, const TMemValue& value) {
   return Null();
 }
 
-bool ValueMatches(const TMemColumn& col, const TMemValue& value, const TMemKeySlot& key, bool caseInsensitive,
-                  bool partial) {
+bool ValueMatchesAny(const TMemColumn& col, const TMemValue& value, const TMemKeySlot& key, bool caseInsensitive,
+                     bool partial) {
   const TMemValue k = key.Value();
   if (value.Null || k.Null) return value.Null == k.Null;
   if (key.IsString) {
@@ -346,7 +338,7 @@ size_t TMemStore::ImageTextBytes(const uint8_t* image) const {
 }
 
 size_t TMemStore::TextLength(const TMemColumn& c, const uint8_t* data) const {
-  return LoadLength(data + c.StoredOffset + 1, c.LengthBytes);
+  return StoredLength(data + c.StoredOffset + 1, c.LengthBytes);
 }
 
 size_t TMemStore::StoredSize(const uint8_t* data) const {
@@ -441,22 +433,6 @@ void TMemStore::LoadRecord(const TMemRecord& rec, uint8_t* image, String** blobs
     }
   }
   if (blobs && FBlobCount > 0) CopyBlobs(blobs, Blobs(rec), FBlobCount);
-}
-
-TMemValue TMemStore::Value(int32_t col, const uint8_t* data) const {
-  const TMemColumn& c = FColumns[static_cast<size_t>(col)];
-  TMemValue v;
-  const uint8_t* slot = data + c.StoredOffset;
-  v.Null = slot[0] == 0;
-  if (c.Kind != TMemKind::mkString) {
-    v.Slot = slot;
-    return v;
-  }
-  size_t start = static_cast<size_t>(FFixedSize);
-  for (int32_t k = 0; k < c.TextIndex; ++k) start += TextLength(FColumns[static_cast<size_t>(FTextColumns[static_cast<size_t>(k)])], data);
-  v.Text = reinterpret_cast<const char*>(data + start);
-  v.Length = TextLength(c, data);
-  return v;
 }
 
 uint8_t* TMemStore::FixedSlot(int32_t col, uint8_t* data) const {

@@ -13,6 +13,7 @@
 // A wide-string value is a native pointer to a separately allocated WideString in both layouts. An empty
 // blob is no block.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "rtl/Assert.h"
@@ -100,8 +101,32 @@ void MakeKeySlot(const TMemColumn& col, const Variant& value, TMemKeySlot& key);
 Variant ValueToVariant(const TMemColumn& col, const TMemValue& value);
 // A stored value against a key: a null key matches only null; a string key compares with the case option
 // and, with the partial option, also matches a longer value that starts with it; other values are equal.
-bool ValueMatches(const TMemColumn& col, const TMemValue& value, const TMemKeySlot& key, bool caseInsensitive,
-                  bool partial);
+bool ValueMatchesAny(const TMemColumn& col, const TMemValue& value, const TMemKeySlot& key, bool caseInsensitive,
+                     bool partial);
+// The same; a scan asks it of every record, so case-sensitive text, the usual key, is matched here byte
+// for byte.
+inline bool ValueMatches(const TMemColumn& col, const TMemValue& value, const TMemKeySlot& key,
+                         bool caseInsensitive, bool partial) {
+  if (!key.IsText || caseInsensitive) return ValueMatchesAny(col, value, key, caseInsensitive, partial);
+  const bool keyNull = key.Bytes[0] == 0;
+  if (value.Null || keyNull) return value.Null == keyNull;
+  const size_t len = key.Text.size();
+  if (partial ? value.Length < len : value.Length != len) return false;
+  return len == 0 || std::memcmp(value.Text, key.Text.data(), len) == 0;
+}
+
+// The length of a stored text, in the bytes the column gives it.
+inline size_t StoredLength(const uint8_t* p, uint8_t bytes) {
+  if (bytes == 1) return p[0];
+  if (bytes == 2) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+  }
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
 
 class TMemStore {
 public:
@@ -155,7 +180,25 @@ public:
   void Clear();
 
   // A stored value, and the slot of a column that is no text (flag byte, then the native value).
-  TMemValue Value(int32_t col, const uint8_t* data) const;
+  TMemValue Value(int32_t col, const uint8_t* data) const {
+    const TMemColumn& c = FColumns[static_cast<size_t>(col)];
+    TMemValue v;
+    const uint8_t* slot = data + c.StoredOffset;
+    v.Null = slot[0] == 0;
+    if (c.Kind != TMemKind::mkString) {
+      v.Slot = slot;
+      return v;
+    }
+    // The texts follow the record's other values in column order.
+    size_t start = static_cast<size_t>(FFixedSize);
+    for (int32_t k = 0; k < c.TextIndex; ++k) {
+      const TMemColumn& before = FColumns[static_cast<size_t>(FTextColumns[static_cast<size_t>(k)])];
+      start += StoredLength(data + before.StoredOffset + 1, before.LengthBytes);
+    }
+    v.Text = reinterpret_cast<const char*>(data + start);
+    v.Length = StoredLength(slot + 1, c.LengthBytes);
+    return v;
+  }
   uint8_t* FixedSlot(int32_t col, uint8_t* data) const;
   // The blob pointers of a stored record (nullptr without blob columns).
   String** Blobs(const TMemRecord& rec) const;
