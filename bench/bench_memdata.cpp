@@ -12,10 +12,12 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "memdata/dxmdaset.h"
@@ -234,6 +236,63 @@ void BM_TextMemory(benchmark::State& state) {
   state.counters["fill_s"] = fill;
 }
 // Size 20 with ASCII and with Cyrillic texts; Size 5 is the reference run of the earlier build (above).
+// Each is best run in a process of its own: the resident growth of a later one counts only pages the
+// earlier ones did not leave behind.
 BENCHMARK(BM_TextMemory)->Args({20, 0})->Args({20, 1})->Args({5, 0})->Iterations(1)->Unit(benchmark::kSecond);
+
+// Kilobytes of a /proc/self/status line ("VmHWM": the most the process was resident).
+double StatusBytes(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(key, 0) == 0) return std::strtod(line.c_str() + std::strlen(key) + 1, nullptr) * 1024;
+  return 0;
+}
+
+// Reading a text file of the 100,000 rows above into an empty dataset, and closing it: the heap the rows
+// hold, the resident growth, the most the process was resident while reading (over what it was before),
+// and what stays after Close. The file is written by a child process, so that this process's high-water
+// mark is the read's. Run it in a process of its own.
+void BM_ReadFileMemory(benchmark::State& state) {
+  char dir[] = "/tmp/vorn-bench-memdata-XXXXXX";
+  if (!mkdtemp(dir)) {
+    state.SkipWithError("no scratch folder");
+    return;
+  }
+  const String path = String(dir) + "/rows.txt";
+  const pid_t child = fork();
+  if (child == 0) {
+    {
+      Table t;
+      t.Fill();
+      t.ds->WriteTextFile(path);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  double heapRows = 0, residentRows = 0, peak = 0, residentKept = 0, heapKept = 0;
+  for (auto _ : state) {
+    Table t;
+    const double heap0 = static_cast<double>(HeapInUse()), resident0 = ResidentBytes();
+    t.ds->ReadTextFile(path);
+    if (t.ds->RecordCount() != kRows) state.SkipWithError("the rows did not read");
+    heapRows = static_cast<double>(HeapInUse()) - heap0;
+    residentRows = ResidentBytes() - resident0;
+    peak = StatusBytes("VmHWM:") - resident0;
+    t.ds->Close();
+    heapKept = static_cast<double>(HeapInUse()) - heap0;
+    residentKept = ResidentBytes() - resident0;
+  }
+  std::remove(path.c_str());
+  rmdir(dir);
+  state.counters["heap_rows_MB"] = heapRows / 1e6;
+  state.counters["heap_per_row"] = heapRows / kRows;
+  state.counters["rss_rows_MB"] = residentRows / 1e6;
+  state.counters["rss_peak_MB"] = peak / 1e6;
+  state.counters["heap_after_close_MB"] = heapKept / 1e6;
+  state.counters["rss_after_close_MB"] = residentKept / 1e6;
+}
+BENCHMARK(BM_ReadFileMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
