@@ -602,6 +602,20 @@ TEST_F(MemDataTextFile, ValuesNoTextCarriesAreRefusedAndTheFileIsLeftAsItWas) {
       {stamp, native(-1.0)},
       {bcd, native(huge)},
       {wide, [&](TField* f) { static_cast<TWideStringField*>(f)->SetAsWideString(lone); }},
+      // Past the range a field keeps its values in: the load's field would refuse it.
+      {real, [&](TField* f) {
+         real->SetMaxValue(10);
+         native(100.0)(f);
+       }},
+      {integer, [&](TField* f) {
+         integer->SetMinValue(-5);
+         integer->SetMaxValue(5);
+         native(int32_t{6})(f);
+       }},
+      {large, [&](TField* f) {
+         large->SetMaxValue(5);
+         native(int64_t{6})(f);
+       }},
   };
   const String path = File("refused.txt");
   for (const Case& c : cases) {
@@ -624,6 +638,10 @@ TEST_F(MemDataTextFile, ValuesNoTextCarriesAreRefusedAndTheFileIsLeftAsItWas) {
     EXPECT_EQ(Slurp(path), "held before");
     EXPECT_FALSE(ds->ControlsDisabled());
     EXPECT_EQ(ds->State(), dsBrowse);
+    real->SetMaxValue(0);
+    integer->SetMinValue(0);
+    integer->SetMaxValue(0);
+    large->SetMaxValue(0);
   }
 }
 
