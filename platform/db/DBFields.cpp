@@ -209,7 +209,8 @@ void TField::SetData(const void* buffer, bool nativeFormat) {
   if (!dsWriteModes.Contains(st)) DatabaseError(SNotEditing, FDataSet);
   bool internal = st == dsSetKey || st == dsCalcFields || st == dsFilter || st == dsInternalCalc;
   if (!internal) {
-    if (FReadOnly || !FDataSet->CanModify() || (FFieldKind != fkData && FFieldKind != fkInternalCalc))
+    if ((FReadOnly && !FDataSet->RestoringOwnData()) || !FDataSet->CanModify() ||
+        (FFieldKind != fkData && FFieldKind != fkInternalCalc))
       DatabaseErrorFmt(SFieldReadOnly, {DisplayName()});
     if (OnValidate.Assigned()) {
       if (!nativeFormat && buffer &&

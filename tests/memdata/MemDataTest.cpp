@@ -713,6 +713,48 @@ TEST_F(MemDataFixture, ReadOnlyRefusesEditsButNotLoads) {
   EXPECT_EQ(name->AsString(), "a");
 }
 
+// A ReadOnly field keeps a user's edits off it, not the dataset's loads of its own rows: the text file it
+// wrote, a data stream and the persisted rows all read back, an OnValidate still sees each loaded value,
+// and afterwards the field refuses an edit as before.
+TEST_F(MemDataFixture, ReadOnlyFieldsRefuseEditsButNotLoads) {
+  ds->Open();
+  AddRow("a", 1);
+  AddRow("b", -2);
+  const String path = TempFile();
+  ds->WriteTextFile(path);
+  name->SetReadOnly(true);
+  num->SetReadOnly(true);
+  String validated;
+  num->OnValidate = [&](TField* f) { validated += f->AsString() + ";"; };
+  ds->ReadTextFile(path);
+  EXPECT_EQ(Names(), "a,b");
+  ds->Last();
+  EXPECT_EQ(num->AsInteger(), -2);
+  EXPECT_EQ(validated, "1;-2;");
+  ds->Append();
+  for (TField* f : std::initializer_list<TField*>{name, num}) {
+    try {
+      f->SetAsString("7");
+      ADD_FAILURE() << f->FieldName() << " took an edit";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message(), "Field '" + f->FieldName() + "' cannot be modified");
+    }
+  }
+  ds->Cancel();
+  EXPECT_TRUE(name->ReadOnly() && num->ReadOnly());
+  TMemoryStream* s = MakeStream();
+  s->SetPosition(0);
+  ds->ReadDataStream(s);
+  EXPECT_EQ(Names(), "Москва,-,Київ");
+  ds->Close();
+  ds->Persistent()->SaveData(s);
+  s->Free();
+  ds->Open();
+  EXPECT_EQ(Names(), "Москва,-,Київ");
+  ds->Last();
+  EXPECT_EQ(num->AsInteger(), 30);
+}
+
 TEST_F(MemDataFixture, OldValueIsTheStoredRecordWhileEditing) {
   ds->Open();
   AddRow("a", 1);
