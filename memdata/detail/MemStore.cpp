@@ -190,9 +190,16 @@ void MakeKeySlot(const TMemColumn& col, const Variant& value, TMemKeySlot& key) 
     }
     case TMemKind::mkSmallint:
     case TMemKind::mkWord:
-    case TMemKind::mkInteger:
-      SetSlotInt64(col, slot, value.AsInteger());
+    case TMemKind::mkInteger: {
+      // A key the column's integers cannot hold does not convert: cut to 16 bits it found another value.
+      const int32_t v = value.AsInteger();
+      const bool fits = col.Kind == TMemKind::mkSmallint ? v >= INT16_MIN && v <= INT16_MAX
+                        : col.Kind == TMemKind::mkWord   ? v >= 0 && v <= UINT16_MAX
+                                                         : true;
+      if (!fits) throw EVariantOverflowError("Variant overflow");
+      SetSlotInt64(col, slot, v);
       break;
+    }
     case TMemKind::mkLargeint: SetSlotInt64(col, slot, value.AsInt64()); break;
     case TMemKind::mkBoolean: {
       const bool b = value.AsBoolean();

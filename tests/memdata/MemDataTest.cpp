@@ -12,6 +12,7 @@
 #include "memdata/dxmdaset.h"
 #include "rtl/Filer.h"
 #include "rtl/Streams.h"
+#include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
 #include "rtl/Variants.h"
 
@@ -246,6 +247,41 @@ TEST_F(MemDataFixture, LocateWithOptionsAgreesAcrossScanSortAndIndex) {
   run("index");
   idx->SetSortOptions(TdxSortOptions{soCaseInsensitive, soDesc});
   run("index, case-insensitive, descending");
+}
+
+// A key a 16-bit column cannot hold does not convert, scanned or through an index: cut to 16 bits, 65541
+// found the record of 5 and -1 the word 65535.
+TEST_F(MemDataFixture, LocateKeysPastASixteenBitColumnDoNotConvert) {
+  auto* small = AddField<TSmallintField>("small");
+  auto* word = AddField<TWordField>("word");
+  ds->Open();
+  for (int32_t v : {5, -32768, 32767}) {
+    ds->Append();
+    small->SetAsInteger(v);
+    word->SetAsInteger(v < 0 ? 65535 : v);
+    ds->Post();
+  }
+  for (bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "index" : "scan");
+    if (indexed)
+      for (const char* f : {"small", "word"}) ds->Indexes()->Add()->SetFieldName(f);
+    const struct {
+      const char* field;
+      int64_t key;
+      int32_t recId;  // 0: the key does not convert
+    } cases[] = {{"small", 5, 1},     {"small", -32768, 2}, {"small", 32767, 3}, {"small", 65541, 0},
+                 {"small", -32769, 0}, {"small", 32768, 0}, {"word", 65535, 2},  {"word", -1, 0},
+                 {"word", 65536 + 5, 0}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(String(c.field) + " " + IntToStr(c.key));
+      if (c.recId) {
+        EXPECT_TRUE(ds->Locate(c.field, Variant(c.key), {}));
+        EXPECT_EQ(ds->RecIdField()->AsInteger(), c.recId);
+      } else {
+        EXPECT_THROW(ds->Locate(c.field, Variant(c.key), {}), EVariantOverflowError);
+      }
+    }
+  }
 }
 
 TEST_F(MemDataFixture, LocateOfAnUnknownFieldRaises) {
