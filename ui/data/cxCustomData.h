@@ -887,7 +887,8 @@ public:
   // Within a pass whose conditions all test stored numbers or stored texts straight on the records'
   // cells: keeps, in their order, the records of AList that pass (AKeep passes whatever it holds), as
   // DoFilterRecord would decide each; false, with AList untouched, for any other pass. AAllInOrder says
-  // that the list holds every record, 0 to its size - 1, in that order.
+  // that the list stands for every record, 0 to its size - 1, in that order: its entries are then not
+  // read, only written.
   bool FilterRecordList(std::vector<int32_t>& AList, int32_t AKeep, bool AAllInOrder);
   virtual void RemoveItemByField(TcxCustomDataField* AField) { RemoveItemByItemLink(AField); }
 
