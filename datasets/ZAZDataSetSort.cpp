@@ -1,6 +1,7 @@
 // The row order of the SQL dataset: the sort information taken from the select's ORDER BY or made by a
 // sort in memory over the cached rows, moving a posted row to its place, and the local filter (the
 // filter text through the framework's expression parser, and OnFilterRecord) over the cached rows.
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -191,7 +192,13 @@ private:
     }
     if (name == "DATE") {
       const Variant v = Eval(arg);
-      if (!VarIsArray(v)) return Variant(static_cast<int32_t>(VarToDateTime(v)));
+      if (!VarIsArray(v)) {
+        // The day of a date-time: a number with none (NaN, an infinity, past 32 bits) overflows as a
+        // variant's integer does.
+        const double day = std::trunc(VarToDateTime(v));
+        if (!(day >= -0x1p31 && day < 0x1p31)) throw EVariantOverflowError("Variant overflow");
+        return Variant(static_cast<int32_t>(day));
+      }
       // DATE(text, format): the text read by the given short date format.
       if (!FDateParser) BadFilter();
       const int32_t low = VarArrayLowBound(v, 1);

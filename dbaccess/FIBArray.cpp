@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "dbaccess/FIBErrors.h"
@@ -364,21 +365,30 @@ Variant TpZAZArray::ElementToVariant(const uint8_t* element, bool isNull) const 
   }
 }
 
+namespace {
+// A SMALLINT or INTEGER element's value, scaled for a NUMERIC or DECIMAL element: a number past the
+// element's integer is refused, naming the column; cut to 16 or 32 bits it stored another number.
+template <class I>
+I ElementInteger(const Variant& value, int32_t scale, const String& table, const String& field) {
+  const int64_t v = scale ? Round(value.AsDouble() * PowerOfTen(-scale)) : value.AsInt64();
+  if (v < std::numeric_limits<I>::min() || v > std::numeric_limits<I>::max())
+    RaiseClientErrorMsg("Value out of range for an element of array %s: %s",
+                        {ColumnText(table, field), VarToStr(value)});
+  return static_cast<I>(v);
+}
+}  // namespace
+
 void TpZAZArray::VariantToElement(const Variant& value, uint8_t* element) const {
   const bool isNull = VarIsNull(value);
   const int32_t scale = static_cast<int8_t>(FDesc.array_desc_scale);
   switch (FDesc.array_desc_dtype) {
     case etShort: {
-      const int16_t v = isNull ? 0
-                         : static_cast<int16_t>(scale ? Round(value.AsDouble() * PowerOfTen(-scale))
-                                                      : value.AsInteger());
+      const int16_t v = isNull ? 0 : ElementInteger<int16_t>(value, scale, FTableName, FFieldName);
       std::memcpy(element, &v, sizeof v);
       break;
     }
     case etLong: {
-      const int32_t v = isNull ? 0
-                         : static_cast<int32_t>(scale ? Round(value.AsDouble() * PowerOfTen(-scale))
-                                                      : value.AsInteger());
+      const int32_t v = isNull ? 0 : ElementInteger<int32_t>(value, scale, FTableName, FFieldName);
       std::memcpy(element, &v, sizeof v);
       break;
     }

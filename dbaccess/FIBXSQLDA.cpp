@@ -33,6 +33,17 @@ bool IsNumericType(int32_t t) {
 }
 bool IsDateType(int32_t t) { return t == SQLTypeDate || t == SQLTypeTime || t == SQLTypeTimeStamp; }
 
+// The whole part of a double as an integer of type I; false for NaN, the infinities and a number past
+// I's range, which a FLOAT or DOUBLE PRECISION column may hold and which have no such integer.
+template <class I>
+bool WholeOf(double v, I& out) {
+  constexpr double least = static_cast<double>(std::numeric_limits<I>::min());  // -2^(bits - 1), exact
+  const double whole = std::trunc(v);
+  if (!(whole >= least && whole < -least)) return false;
+  out = static_cast<I>(whole);
+  return true;
+}
+
 int64_t Pow10(int32_t n) {
   int64_t r = 1;
   for (int32_t i = 0; i < n; ++i) r *= 10;
@@ -201,7 +212,11 @@ int32_t TFIBXSQLVAR::GetAsInteger() const {
     return v;
   }
   if (t == SQLTypeShort || t == SQLTypeLong || t == SQLTypeInt64) return static_cast<int32_t>(TruncatedInteger(FXSQLVAR));
-  if (t == SQLTypeFloat || t == SQLTypeDouble || t == SQLTypeDFloat) return static_cast<int32_t>(GetAsDouble());
+  if (t == SQLTypeFloat || t == SQLTypeDouble || t == SQLTypeDFloat) {
+    int32_t v = 0;
+    if (!WholeOf(GetAsDouble(), v)) ConversionError();
+    return v;
+  }
   if (IsBooleanType(t)) return StoredBoolean(FXSQLVAR);
   ConversionError();
 }
@@ -215,7 +230,11 @@ int64_t TFIBXSQLVAR::GetAsInt64() const {
     return v;
   }
   if (t == SQLTypeShort || t == SQLTypeLong || t == SQLTypeInt64) return TruncatedInteger(FXSQLVAR);
-  if (t == SQLTypeFloat || t == SQLTypeDouble || t == SQLTypeDFloat) return static_cast<int64_t>(GetAsDouble());
+  if (t == SQLTypeFloat || t == SQLTypeDouble || t == SQLTypeDFloat) {
+    int64_t v = 0;
+    if (!WholeOf(GetAsDouble(), v)) ConversionError();
+    return v;
+  }
   ConversionError();
 }
 
@@ -262,7 +281,10 @@ Currency TFIBXSQLVAR::GetAsCurrency() const {
     if (shift >= 0) return Currency::FromScaled(v * Pow10(shift));
     return Currency::FromScaled(static_cast<int64_t>(std::nearbyint(static_cast<long double>(v) / Pow10(-shift))));
   }
-  return Currency::FromScaled(static_cast<int64_t>(std::nearbyint(GetAsDouble() * 10000.0)));
+  // A double past the amount's range, NaN or an infinity has no amount.
+  const double scaled = std::nearbyint(GetAsDouble() * 10000.0);
+  if (!(scaled >= -0x1p63 && scaled < 0x1p63)) ConversionError();
+  return Currency::FromScaled(static_cast<int64_t>(scaled));
 }
 
 long double TFIBXSQLVAR::GetAsComp() const {

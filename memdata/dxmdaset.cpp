@@ -1233,7 +1233,12 @@ void TdxMemData::InternalPost() {
     } else {
       int32_t before = 0;
       GetBookmarkData(reinterpret_cast<TRecordBuffer>(buf), &before);
-      pos = FStore->IndexOfBookmark(before);
+      // Usually the record the cursor stands on: found there without a lookup.
+      const int32_t cur = ViewToRecord(FCurRec);
+      if (cur >= 0 && cur < FStore->Count() && FStore->Record(cur).Bookmark == before)
+        pos = cur;
+      else
+        pos = FStore->IndexOfBookmark(before);
       if (pos < 0) pos = FCurRec < 0 ? 0 : ViewToRecord(FCurRec);
     }
     pos = std::clamp(pos, 0, FStore->Count());

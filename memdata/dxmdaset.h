@@ -264,6 +264,8 @@ protected:
   void SetFieldData(TField* field, const void* buffer) override;
   int32_t GetRecordCount() const override;
   bool GetCanModify() const override;
+  // A load puts back the dataset's own rows: neither the dataset's ReadOnly nor a field's refuses them.
+  bool RestoringOwnData() const override { return FLoadFlag; }
   void DoOnNewRecord() override;
   void Notification(TComponent* component, TOperation operation) override;
   // While a file or stream loads, the dataset's events stay silent.

@@ -190,9 +190,16 @@ void MakeKeySlot(const TMemColumn& col, const Variant& value, TMemKeySlot& key) 
     }
     case TMemKind::mkSmallint:
     case TMemKind::mkWord:
-    case TMemKind::mkInteger:
-      SetSlotInt64(col, slot, value.AsInteger());
+    case TMemKind::mkInteger: {
+      // A key the column's integers cannot hold does not convert: cut to 16 bits it found another value.
+      const int32_t v = value.AsInteger();
+      const bool fits = col.Kind == TMemKind::mkSmallint ? v >= INT16_MIN && v <= INT16_MAX
+                        : col.Kind == TMemKind::mkWord   ? v >= 0 && v <= UINT16_MAX
+                                                         : true;
+      if (!fits) throw EVariantOverflowError("Variant overflow");
+      SetSlotInt64(col, slot, v);
       break;
+    }
     case TMemKind::mkLargeint: SetSlotInt64(col, slot, value.AsInt64()); break;
     case TMemKind::mkBoolean: {
       const bool b = value.AsBoolean();
@@ -491,28 +498,92 @@ void TMemStore::CopyBlobs(String** dest, String* const* src, int32_t count) {
 
 void TMemStore::Insert(int32_t index, const TMemRecord& rec) {
   FRecords.insert(FRecords.begin() + index, rec);
+  if (!FPlacesCurrent) return;
+  // An append moves no record: the table takes the new one when it can, as a dataset fills.
+  const int32_t b = rec.Bookmark;
+  FPlacesCurrent = false;
+  if (index != Count() - 1) return;
+  if (FSparse) {
+    if (FSparsePlaces.empty() || FSparsePlaces.back().first < b) {
+      FSparsePlaces.emplace_back(b, index);
+      FPlacesCurrent = true;
+    }
+  } else if (b > 0 && static_cast<int64_t>(b) < 2 * static_cast<int64_t>(Count()) + 65536) {
+    if (static_cast<size_t>(b) >= FPlaces.size())
+      FPlaces.resize(std::max(static_cast<size_t>(b) + 1, FPlaces.size() * 3 / 2), 0);
+    if (FPlaces[static_cast<size_t>(b)] == 0) {
+      FPlaces[static_cast<size_t>(b)] = index + 1;
+      FPlacesCurrent = true;
+    }
+  }
 }
 
 void TMemStore::Delete(int32_t index) {
   FreeRecord(FRecords[static_cast<size_t>(index)]);
   FRecords.erase(FRecords.begin() + index);
+  FPlacesCurrent = false;
 }
 
 void TMemStore::Clear() {
   for (TMemRecord& r : FRecords) FreeRecord(r);
   // The list's own block goes too: a closed dataset holds nothing of its rows.
   std::vector<TMemRecord>().swap(FRecords);
+  DropPlaces();
   for (TMemColumn& c : FColumns) c.MaxAutoInc = 0;
 }
 
+void TMemStore::DropPlaces() {
+  std::vector<int32_t>().swap(FPlaces);
+  std::vector<std::pair<int32_t, int32_t>>().swap(FSparsePlaces);
+  FSparse = false;
+  FPlacesCurrent = false;
+}
+
+int32_t TMemStore::PlaceOf(int32_t bookmark) const {
+  if (FSparse) {
+    const auto it = std::lower_bound(FSparsePlaces.begin(), FSparsePlaces.end(), bookmark,
+                                     [](const std::pair<int32_t, int32_t>& p, int32_t b) { return p.first < b; });
+    return it != FSparsePlaces.end() && it->first == bookmark ? it->second : -1;
+  }
+  return bookmark > 0 && static_cast<size_t>(bookmark) < FPlaces.size() ? FPlaces[static_cast<size_t>(bookmark)] - 1
+                                                                         : -1;
+}
+
+void TMemStore::MakePlaces() const {
+  int32_t least = 1, greatest = 0;
+  for (const TMemRecord& r : FRecords) {
+    least = std::min(least, r.Bookmark);
+    greatest = std::max(greatest, r.Bookmark);
+  }
+  FPlaces.clear();
+  FSparsePlaces.clear();
+  FSparse = least < 1 || static_cast<int64_t>(greatest) >= 2 * static_cast<int64_t>(Count()) + 65536;
+  if (FSparse) {
+    std::vector<int32_t>().swap(FPlaces);
+    FSparsePlaces.reserve(FRecords.size());
+    for (size_t i = 0; i < FRecords.size(); ++i)
+      FSparsePlaces.emplace_back(FRecords[i].Bookmark, static_cast<int32_t>(i));
+    std::sort(FSparsePlaces.begin(), FSparsePlaces.end());
+  } else {
+    std::vector<std::pair<int32_t, int32_t>>().swap(FSparsePlaces);
+    FPlaces.assign(static_cast<size_t>(greatest) + 1, 0);
+    for (size_t i = 0; i < FRecords.size(); ++i) FPlaces[static_cast<size_t>(FRecords[i].Bookmark)] = static_cast<int32_t>(i + 1);
+  }
+  FPlacesCurrent = true;
+}
+
 int32_t TMemStore::IndexOfBookmark(int32_t bookmark) const {
-  for (size_t i = 0; i < FRecords.size(); ++i)
-    if (FRecords[i].Bookmark == bookmark) return static_cast<int32_t>(i);
-  return -1;
+  int32_t pos = PlaceOf(bookmark);
+  if (pos >= 0 && pos < Count() && FRecords[static_cast<size_t>(pos)].Bookmark == bookmark) return pos;
+  if (FPlacesCurrent) return -1;
+  MakePlaces();
+  pos = PlaceOf(bookmark);
+  return pos >= 0 && pos < Count() && FRecords[static_cast<size_t>(pos)].Bookmark == bookmark ? pos : -1;
 }
 
 void TMemStore::RenumberBookmarks() {
   for (size_t i = 0; i < FRecords.size(); ++i) FRecords[i].Bookmark = static_cast<int32_t>(i + 1);
+  FPlacesCurrent = false;
 }
 
 int64_t TMemStore::RecId(const TMemRecord& rec) const {
@@ -579,6 +650,7 @@ void TMemStore::Sort(int32_t col, bool desc, bool caseInsensitive) {
   std::vector<TMemRecord> sorted(order.size());
   for (size_t i = 0; i < order.size(); ++i) sorted[i] = FRecords[static_cast<size_t>(order[i])];
   FRecords.swap(sorted);
+  FPlacesCurrent = false;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 // blob is no block.
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "rtl/Assert.h"
@@ -160,7 +161,11 @@ public:
     VORN_ASSERT(i >= 0 && static_cast<size_t>(i) < FRecords.size());
     return FRecords[static_cast<size_t>(i)];
   }
-  std::vector<TMemRecord>& Records() { return FRecords; }
+  // The list itself, for a caller that moves records in it.
+  std::vector<TMemRecord>& Records() {
+    FPlacesCurrent = false;
+    return FRecords;
+  }
 
   // A new stored record with the values of a record image and copies of the blobs given (nullptr: none);
   // not yet in the list. Adopting, it takes the image's wide strings and the blobs themselves instead of
@@ -213,6 +218,11 @@ public:
   // Replaces dest's blobs with copies of src's.
   static void CopyBlobs(String** dest, String* const* src, int32_t count);
 
+  // The position of the record with the bookmark, -1 when none has it. A table of each bookmark's place
+  // answers it in constant time (logarithmic when few of the bookmarks given out are left); a place the
+  // table gives is checked against the record there, and the table is made again, in one pass, only when
+  // it is wrong and records came, went or moved since it was made. A grid over the dataset looks up a
+  // bookmark for every record it reads: a search of the list each time made that quadratic.
   int32_t IndexOfBookmark(int32_t bookmark) const;
   void RenumberBookmarks();
 
@@ -230,6 +240,9 @@ private:
   void WriteRecord(uint8_t* data, const uint8_t* image, String* const* blobs, bool adopt) const;
   size_t TextLength(const TMemColumn& col, const uint8_t* data) const;
   void FreeValues(uint8_t* data) const;
+  int32_t PlaceOf(int32_t bookmark) const;
+  void MakePlaces() const;
+  void DropPlaces();
   std::vector<TMemColumn> FColumns;
   std::vector<int32_t> FWideColumns;
   std::vector<int32_t> FTextColumns;
@@ -238,6 +251,14 @@ private:
   int32_t FFixedSize = 0;  // of a stored record without its texts
   int32_t FBlobCount = 0;
   int32_t FRecIdColumn = -1;
+  // The places of the bookmarks: by bookmark, 1 + its record's position (0: none) while the bookmarks
+  // given out are dense (at most twice the records, and some), else (bookmark, position) pairs in bookmark
+  // order. Current while no record came, went or moved since it was made, but for appends, which it
+  // follows.
+  mutable std::vector<int32_t> FPlaces;
+  mutable std::vector<std::pair<int32_t, int32_t>> FSparsePlaces;
+  mutable bool FSparse = false;
+  mutable bool FPlacesCurrent = false;
 };
 
 // Bisecting search over an ordered sequence for a key. at(i) gives the value of the i-th element.

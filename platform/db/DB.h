@@ -1056,6 +1056,9 @@ protected:
   virtual void GetCalcFields(TRecordBuffer buffer);
   virtual void CalculateFields(TRecordBuffer buffer);
   virtual bool GetCanModify() const { return true; }
+  // Whether the dataset is putting back values of its own (a file or stream of its rows, loaded into
+  // itself): a field's ReadOnly keeps edits off the field, and those are none.
+  virtual bool RestoringOwnData() const { return false; }
   virtual TDataSource* GetDataSource() const { return nullptr; }
   virtual Variant GetStateFieldValue(TDataSetState state, TField* field);
   virtual void SetStateFieldValue(TDataSetState state, TField* field, const Variant& value);

@@ -1,10 +1,12 @@
 // The field family: native buffers, accessors, texts, validation.
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "db/DB.h"
 #include "db/detail/DBMessages.h"
 #include "rtl/DateTime.h"
+#include "rtl/FMTBcd.h"
 #include "rtl/GUID.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
@@ -18,6 +20,22 @@ const char* const SInvalidFloatValue = "'%s' is not a valid floating point value
 const char* const SNoDataSet = "Field '%s' has no dataset";
 
 String FloatText(double v) { return FloatToStr(v); }
+
+// A variant holding a double (or a single), which an integer field takes as it takes the double itself.
+bool HoldsDouble(const Variant& v) { return VarIsType(v, {varSingle, varDouble}); }
+
+// A number read as an integer of type I: rounded half to even, as the fields round, and refused, naming
+// the field and the integer's range, where it has none (NaN, the infinities, a number past the range):
+// a cast of those is undefined, and gave the least integer.
+template <class I>
+I RoundedInteger(const TField* field, double v) {
+  constexpr double least = static_cast<double>(std::numeric_limits<I>::min());  // -2^(bits - 1), exact
+  const double r = std::nearbyint(v);
+  if (!(r >= least && r < -least))
+    DatabaseErrorFmt(SFieldRangeError, {field->DisplayName(), IntToStr(std::numeric_limits<I>::min()),
+                                        IntToStr(std::numeric_limits<I>::max())});
+  return static_cast<I>(r);
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -209,7 +227,8 @@ void TField::SetData(const void* buffer, bool nativeFormat) {
   if (!dsWriteModes.Contains(st)) DatabaseError(SNotEditing, FDataSet);
   bool internal = st == dsSetKey || st == dsCalcFields || st == dsFilter || st == dsInternalCalc;
   if (!internal) {
-    if (FReadOnly || !FDataSet->CanModify() || (FFieldKind != fkData && FFieldKind != fkInternalCalc))
+    if ((FReadOnly && !FDataSet->RestoringOwnData()) || !FDataSet->CanModify() ||
+        (FFieldKind != fkData && FFieldKind != fkInternalCalc))
       DatabaseErrorFmt(SFieldReadOnly, {DisplayName()});
     if (OnValidate.Assigned()) {
       if (!nativeFormat && buffer &&
@@ -568,6 +587,12 @@ void TIntegerField::SetVarValue(const Variant& v) {
     SetAsString(VarToStr(v));
     return;
   }
+  // Rounded half to even as the variant's integer would be, and refused with the field's range where
+  // the double has no integer of it (NaN, an infinity, past the range).
+  if (HoldsDouble(v)) {
+    SetAsFloat(v.AsDouble());
+    return;
+  }
   try {
     SetAsLargeInt(v.AsInt64());
   } catch (EVariantError&) {
@@ -667,7 +692,7 @@ void TLargeintField::SetAsLargeInt(int64_t v) {
 }
 
 double TLargeintField::GetAsFloat() const { return static_cast<double>(GetAsLargeInt()); }
-void TLargeintField::SetAsFloat(double v) { SetAsLargeInt(static_cast<int64_t>(std::nearbyint(v))); }
+void TLargeintField::SetAsFloat(double v) { SetAsLargeInt(RoundedInteger<int64_t>(this, v)); }
 
 Variant TLargeintField::GetAsVariant() const {
   int64_t v;
@@ -677,8 +702,21 @@ Variant TLargeintField::GetAsVariant() const {
 
 void TLargeintField::SetVarValue(const Variant& v) {
   if (VarClears(this, v)) return;
-  if (VarIsStr(v)) SetAsString(VarToStr(v));
-  else SetAsLargeInt(v.AsInt64());
+  if (VarIsStr(v)) {
+    SetAsString(VarToStr(v));
+    return;
+  }
+  if (HoldsDouble(v)) {
+    SetAsFloat(v.AsDouble());  // as the integer field takes it
+    return;
+  }
+  int64_t i;
+  try {
+    i = v.AsInt64();
+  } catch (EVariantError&) {
+    DatabaseErrorFmt(SFieldValueError, {DisplayName()});
+  }
+  SetAsLargeInt(i);
 }
 
 void TLargeintField::GetText(String& text, bool displayText) const {
@@ -736,9 +774,9 @@ void TFloatField::SetAsString(const String& v) {
   SetAsFloat(d);
 }
 
-int32_t TFloatField::GetAsInteger() const { return static_cast<int32_t>(std::nearbyint(GetAsFloat())); }
+int32_t TFloatField::GetAsInteger() const { return RoundedInteger<int32_t>(this, GetAsFloat()); }
 void TFloatField::SetAsInteger(int32_t v) { SetAsFloat(v); }
-int64_t TFloatField::GetAsLargeInt() const { return static_cast<int64_t>(std::nearbyint(GetAsFloat())); }
+int64_t TFloatField::GetAsLargeInt() const { return RoundedInteger<int64_t>(this, GetAsFloat()); }
 ::Currency TFloatField::GetAsCurrency() const { return ::Currency::FromDouble(GetAsFloat()); }
 void TFloatField::SetAsCurrency(::Currency v) { SetAsFloat(v.ToDouble()); }
 
@@ -873,7 +911,16 @@ TDateTime TDateTimeField::GetAsDateTime() const {
   return GetValue(v) ? v : 0;
 }
 
-void TDateTimeField::SetAsDateTime(TDateTime v) { SetData(&v, false); }
+void TDateTimeField::SetAsDateTime(TDateTime v) {
+  // The field keeps a day number and milliseconds: NaN, an infinity or a date past the day numbers has
+  // none, and is refused naming the field.
+  try {
+    DateTimeToTimeStamp(v);
+  } catch (EMathError&) {
+    DatabaseErrorFmt(SFieldValueError, {DisplayName()});
+  }
+  SetData(&v, false);
+}
 double TDateTimeField::GetAsFloat() const { return GetAsDateTime(); }
 void TDateTimeField::SetAsFloat(double v) { SetAsDateTime(v); }
 
@@ -951,10 +998,17 @@ void TBCDField::SetSize(int32_t value) {
 
 void TBCDField::SetAsCurrency(::Currency v) { SetData(&v, false); }
 double TBCDField::GetAsFloat() const { return GetAsCurrency().ToDouble(); }
-void TBCDField::SetAsFloat(double v) { SetAsCurrency(::Currency::FromDouble(v)); }
-int32_t TBCDField::GetAsInteger() const { return static_cast<int32_t>(std::nearbyint(GetAsFloat())); }
+void TBCDField::SetAsFloat(double v) {
+  // The amount's range is the currency type's; NaN and the infinities have none.
+  ::Currency c;
+  if (!::Currency::TryFromDouble(v, c))
+    RangeError(FloatText(v), CurrToStr(::Currency::FromScaled(std::numeric_limits<int64_t>::min())),
+               CurrToStr(::Currency::FromScaled(std::numeric_limits<int64_t>::max())));
+  SetAsCurrency(c);
+}
+int32_t TBCDField::GetAsInteger() const { return RoundedInteger<int32_t>(this, GetAsFloat()); }
 void TBCDField::SetAsInteger(int32_t v) { SetAsCurrency(::Currency::FromDouble(v)); }
-int64_t TBCDField::GetAsLargeInt() const { return static_cast<int64_t>(std::nearbyint(GetAsFloat())); }
+int64_t TBCDField::GetAsLargeInt() const { return RoundedInteger<int64_t>(this, GetAsFloat()); }
 
 TBcd TBCDField::GetAsBCD() const {
   TBcd b;
@@ -988,8 +1042,21 @@ Variant TBCDField::GetAsVariant() const {
 
 void TBCDField::SetVarValue(const Variant& v) {
   if (VarClears(this, v)) return;
-  if (VarIsStr(v)) SetAsString(VarToStr(v));
-  else SetAsCurrency(v.AsCurrency());
+  if (VarIsStr(v)) {
+    SetAsString(VarToStr(v));
+    return;
+  }
+  // A double past the amount's range, NaN or an infinity is refused as SetAsFloat refuses it.
+  ::Currency c;
+  try {
+    c = v.AsCurrency();
+  } catch (EVariantOverflowError&) {
+    RangeError(VarToStr(v), CurrToStr(::Currency::FromScaled(std::numeric_limits<int64_t>::min())),
+               CurrToStr(::Currency::FromScaled(std::numeric_limits<int64_t>::max())));
+  } catch (EVariantError&) {
+    DatabaseErrorFmt(SFieldValueError, {DisplayName()});
+  }
+  SetAsCurrency(c);
 }
 
 void TBCDField::GetText(String& text, bool displayText) const {
@@ -1027,7 +1094,15 @@ void TFMTBCDField::SetAsCurrency(::Currency v) {
   SetAsBCD(b);
 }
 double TFMTBCDField::GetAsFloat() const { return BcdToDouble(GetAsBCD()); }
-void TFMTBCDField::SetAsFloat(double v) { SetAsBCD(DoubleToBcd(v)); }
+void TFMTBCDField::SetAsFloat(double v) {
+  TBcd b;
+  try {
+    b = DoubleToBcd(v);
+  } catch (EBcdException&) {
+    DatabaseErrorFmt(SFieldValueError, {DisplayName()});  // NaN, an infinity, more digits than a BCD holds
+  }
+  SetAsBCD(b);
+}
 
 String TFMTBCDField::GetAsString() const {
   TBcd b;
@@ -1053,8 +1128,17 @@ Variant TFMTBCDField::GetAsVariant() const {
 
 void TFMTBCDField::SetVarValue(const Variant& v) {
   if (VarClears(this, v)) return;
-  if (VarIsStr(v)) SetAsString(VarToStr(v));
-  else SetAsBCD(VarToBcd(v));
+  if (VarIsStr(v)) {
+    SetAsString(VarToStr(v));
+    return;
+  }
+  TBcd b;
+  try {
+    b = VarToBcd(v);
+  } catch (EBcdException&) {
+    DatabaseErrorFmt(SFieldValueError, {DisplayName()});  // NaN, an infinity, more digits than a BCD holds
+  }
+  SetAsBCD(b);
 }
 
 void TFMTBCDField::GetText(String& text, bool displayText) const {

@@ -516,6 +516,15 @@ uint16_t CurrentYear() {
   return y;
 }
 
+namespace {
+// A day number past the 32 bits of a time stamp's date is refused as Round refuses a number past 64 bits:
+// cut to 32 bits it named another day.
+int32_t CheckedDayNumber(int64_t day) {
+  if (day < INT32_MIN || day > INT32_MAX) throw EMathError("Invalid floating point operation");
+  return static_cast<int32_t>(day);
+}
+}  // namespace
+
 TTimeStamp DateTimeToTimeStamp(TDateTime dateTime) {
   int64_t ms = Round(dateTime * MSecsPerDay);
   bool negative = ms < 0;
@@ -523,7 +532,7 @@ TTimeStamp DateTimeToTimeStamp(TDateTime dateTime) {
   TTimeStamp ts;
   ts.Time = static_cast<int32_t>(ms % MSecsPerDay);
   int64_t days = ms / MSecsPerDay;
-  ts.Date = static_cast<int32_t>((negative ? -days : days) + DateDelta);
+  ts.Date = CheckedDayNumber((negative ? -days : days) + DateDelta);
   return ts;
 }
 
@@ -539,7 +548,7 @@ int32_t DateTimeToTimeOfDayMSecs(TDateTime dateTime) {
 TTimeStamp MSecsToTimeStamp(double msecs) {
   int64_t ms = Round(msecs);
   TTimeStamp ts;
-  ts.Date = static_cast<int32_t>(ms / MSecsPerDay);
+  ts.Date = CheckedDayNumber(ms / MSecsPerDay);
   ts.Time = static_cast<int32_t>(ms % MSecsPerDay);
   return ts;
 }

@@ -458,6 +458,14 @@ TEST_F(SortFilterTest, FilterFunctions) {
         Ids(ds);
       },
       EConvertError);
+  // A number with no day (past the 32 bits of a day) overflows as a variant's integer does: cut to 32
+  // bits it named some other day.
+  EXPECT_THROW(
+      {
+        ds->SetFilter("DATE(QTY * 1000000 * 1000000) > 0");
+        Ids(ds);
+      },
+      EVariantOverflowError);
   // The fields the filter names are looked up again after the dataset made new ones.
   ds->SetFilter("QTY > 3");
   EXPECT_EQ(Ids(ds), (std::vector<int32_t>{4, 5}));

@@ -246,6 +246,46 @@ TEST_F(ArrayColumnsTest, ValuesTheColumnCannotHoldAreRefusedBeforeAnyWrite) {
   EXPECT_EQ(id.gds_quad_low, 0u);
 }
 
+// A number past a SMALLINT or INTEGER element's integer (scaled for NUMERIC) is refused naming the column,
+// with nothing written; the ends that fit go in and read back. Cut to 16 or 32 bits it stored another
+// number: 32768 as -32768, 21474836.48 as -21474836.48.
+TEST_F(ArrayColumnsTest, NumbersPastAnElementsIntegerAreRefusedBeforeAnyWrite) {
+  ExecSQL(DB, TR, "CREATE TABLE NUMS (ID INTEGER NOT NULL PRIMARY KEY, S SMALLINT[1:2], NS NUMERIC(4,1)[1:2], "
+                  "NL NUMERIC(9,2)[1:2])");
+  TR->Commit();
+  TR->StartTransaction();
+  ExecSQL(DB, TR, "INSERT INTO NUMS (ID) VALUES (1)");
+  Table = "NUMS";
+  const struct {
+    const char* column;
+    Variant least, greatest;  // the ends the element holds
+    Variant below, above;     // just past them
+    const char* leastText;    // the ends as read back
+    const char* greatestText;
+  } cases[] = {
+      {"S", Variant(-32768), Variant(32767), Variant(-32769), Variant(32768), "-32768", "32767"},
+      {"NS", Variant(-3276.8), Variant(3276.7), Variant(-3276.9), Variant(3276.8), "-3276,8", "3276,7"},
+      {"NL", Variant(-21474836.48), Variant(21474836.47), Variant(-21474836.49), Variant(21474836.48),
+       "-21474836,48", "21474836,47"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.column);
+    for (const Variant& past : {c.below, c.above}) {
+      fbapi::ISC_QUAD id{};
+      const String message = RaisedMessage([&] {
+        Accessor(c.column)->PutValues(VarArrayOf({Variant(1), past}), id, DB->HandleAddress(), TR->HandleAddress());
+      });
+      EXPECT_EQ(message, "Value out of range for an element of array NUMS." + String(c.column) + ": " + VarToStr(past));
+      EXPECT_EQ(id.gds_quad_high, 0);
+      EXPECT_EQ(id.gds_quad_low, 0u);
+    }
+    Store(Accessor(c.column), VarArrayOf({c.least, c.greatest}));
+    const Variant r = Load(c.column);
+    EXPECT_EQ(VarToStr(VarArrayGet(r, {1})), c.leastText);
+    EXPECT_EQ(VarToStr(VarArrayGet(r, {2})), c.greatestText);
+  }
+}
+
 // A dimension that ends at the top of the integer range (the engine takes INTEGER[2147483645:2147483647]):
 // a null column reads as Null elements with those bounds, a written one reads back where the engine's own
 // subscripts find it, through an accessor and through a statement's column and parameter.

@@ -138,6 +138,49 @@ TEST_P(QueryTest, EveryTypeWrittenThroughParametersAndReadBack) {
   EXPECT_EQ(sel->RecordCount(), 2);
 }
 
+// A DOUBLE PRECISION or FLOAT column read as an integer or an amount drops its fraction (rounds, for the
+// amount) within the type's range; a stored number past it has no such integer and is a conversion
+// error: a cast of it was undefined and gave the least integer.
+TEST_P(QueryTest, DoublesPastAnIntegersRangeAreAConversionError) {
+  ExecSQL(DB, TR, "insert into ALLT (ID, D, F) values (1, 1e300, -3.4e38)");
+  ExecSQL(DB, TR, "insert into ALLT (ID, D, F) values (2, 2147483648.75, -2147483648.5)");
+  ExecSQL(DB, TR, "insert into ALLT (ID, D, F) values (3, 9.3e18, 1e15)");
+  ExecSQL(DB, TR, "insert into ALLT (ID, D, F) values (4, -9.2e14, 2.5)");
+  TFIBQuery* sel = NewQuery("select D, F from ALLT order by ID");
+  sel->ExecQuery();
+  auto read = [](const std::function<String()>& fn) -> String {
+    try {
+      return fn();
+    } catch (const EFIBClientError& e) {
+      return "error: " + e.Message();
+    }
+  };
+  const String refused = "error: Invalid data conversion.";
+  const struct {
+    const char* asInteger;
+    const char* asInt64;
+    const char* asCurrency;  // the amount times 10,000
+  } rows[][2] = {
+      {{"", "", ""}, {"", "", ""}},
+      // FLOAT keeps -2147483648.5 as -2147483648 and 1e15 as 999999986991104.
+      {{"", "2147483648", "21474836487500"}, {"-2147483648", "-2147483648", "-21474836480000"}},
+      {{"", "", ""}, {"", "999999986991104", ""}},
+      {{"", "-920000000000000", "-9200000000000000000"}, {"2", "2", "25000"}},
+  };
+  for (const auto& row : rows) {
+    ASSERT_FALSE(sel->Eof());
+    for (int32_t k = 0; k < 2; ++k) {
+      TFIBXSQLVAR* v = sel->GetFieldByIndex(k);
+      SCOPED_TRACE(v->Name() + " = " + FloatToStr(v->GetAsDouble()));
+      auto expected = [&](const char* text) { return *text ? String(text) : refused; };
+      EXPECT_EQ(read([&] { return IntToStr(v->GetAsInteger()); }), expected(row[k].asInteger));
+      EXPECT_EQ(read([&] { return IntToStr(v->GetAsInt64()); }), expected(row[k].asInt64));
+      EXPECT_EQ(read([&] { return IntToStr(v->GetAsCurrency().Value); }), expected(row[k].asCurrency));
+    }
+    sel->FetchNext();
+  }
+}
+
 TEST_P(QueryTest, BlobIdentifiersCopiedBetweenRows) {
   TFIBQuery* ins = NewQuery("insert into ALLT (ID, BL) values (:ID, :BL)");
   ins->ParamByName("ID")->SetAsInteger(1);

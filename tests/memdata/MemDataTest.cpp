@@ -12,6 +12,7 @@
 #include "memdata/dxmdaset.h"
 #include "rtl/Filer.h"
 #include "rtl/Streams.h"
+#include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
 #include "rtl/Variants.h"
 
@@ -246,6 +247,41 @@ TEST_F(MemDataFixture, LocateWithOptionsAgreesAcrossScanSortAndIndex) {
   run("index");
   idx->SetSortOptions(TdxSortOptions{soCaseInsensitive, soDesc});
   run("index, case-insensitive, descending");
+}
+
+// A key a 16-bit column cannot hold does not convert, scanned or through an index: cut to 16 bits, 65541
+// found the record of 5 and -1 the word 65535.
+TEST_F(MemDataFixture, LocateKeysPastASixteenBitColumnDoNotConvert) {
+  auto* small = AddField<TSmallintField>("small");
+  auto* word = AddField<TWordField>("word");
+  ds->Open();
+  for (int32_t v : {5, -32768, 32767}) {
+    ds->Append();
+    small->SetAsInteger(v);
+    word->SetAsInteger(v < 0 ? 65535 : v);
+    ds->Post();
+  }
+  for (bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "index" : "scan");
+    if (indexed)
+      for (const char* f : {"small", "word"}) ds->Indexes()->Add()->SetFieldName(f);
+    const struct {
+      const char* field;
+      int64_t key;
+      int32_t recId;  // 0: the key does not convert
+    } cases[] = {{"small", 5, 1},     {"small", -32768, 2}, {"small", 32767, 3}, {"small", 65541, 0},
+                 {"small", -32769, 0}, {"small", 32768, 0}, {"word", 65535, 2},  {"word", -1, 0},
+                 {"word", 65536 + 5, 0}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(String(c.field) + " " + IntToStr(c.key));
+      if (c.recId) {
+        EXPECT_TRUE(ds->Locate(c.field, Variant(c.key), {}));
+        EXPECT_EQ(ds->RecIdField()->AsInteger(), c.recId);
+      } else {
+        EXPECT_THROW(ds->Locate(c.field, Variant(c.key), {}), EVariantOverflowError);
+      }
+    }
+  }
 }
 
 TEST_F(MemDataFixture, LocateOfAnUnknownFieldRaises) {
@@ -711,6 +747,48 @@ TEST_F(MemDataFixture, ReadOnlyRefusesEditsButNotLoads) {
   ds->ReadTextFile(path);
   EXPECT_EQ(ds->RecordCount(), 1);
   EXPECT_EQ(name->AsString(), "a");
+}
+
+// A ReadOnly field keeps a user's edits off it, not the dataset's loads of its own rows: the text file it
+// wrote, a data stream and the persisted rows all read back, an OnValidate still sees each loaded value,
+// and afterwards the field refuses an edit as before.
+TEST_F(MemDataFixture, ReadOnlyFieldsRefuseEditsButNotLoads) {
+  ds->Open();
+  AddRow("a", 1);
+  AddRow("b", -2);
+  const String path = TempFile();
+  ds->WriteTextFile(path);
+  name->SetReadOnly(true);
+  num->SetReadOnly(true);
+  String validated;
+  num->OnValidate = [&](TField* f) { validated += f->AsString() + ";"; };
+  ds->ReadTextFile(path);
+  EXPECT_EQ(Names(), "a,b");
+  ds->Last();
+  EXPECT_EQ(num->AsInteger(), -2);
+  EXPECT_EQ(validated, "1;-2;");
+  ds->Append();
+  for (TField* f : std::initializer_list<TField*>{name, num}) {
+    try {
+      f->SetAsString("7");
+      ADD_FAILURE() << f->FieldName() << " took an edit";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message(), "Field '" + f->FieldName() + "' cannot be modified");
+    }
+  }
+  ds->Cancel();
+  EXPECT_TRUE(name->ReadOnly() && num->ReadOnly());
+  TMemoryStream* s = MakeStream();
+  s->SetPosition(0);
+  ds->ReadDataStream(s);
+  EXPECT_EQ(Names(), "Москва,-,Київ");
+  ds->Close();
+  ds->Persistent()->SaveData(s);
+  s->Free();
+  ds->Open();
+  EXPECT_EQ(Names(), "Москва,-,Київ");
+  ds->Last();
+  EXPECT_EQ(num->AsInteger(), 30);
 }
 
 TEST_F(MemDataFixture, OldValueIsTheStoredRecordWhileEditing) {

@@ -175,8 +175,10 @@ void Fill(MemDataTextFile& t, const EdgeRow& r, const String& str, const String&
   t.ds->Post();
 }
 
-// The ends of each type, then rows of random values: written, read into the same dataset, equal.
-void RoundTrip(MemDataTextFile& t, int randomRows) {
+// The ends of each type, then rows of random values: written, read into the same dataset, equal. With
+// readOnly every field is made ReadOnly once the rows are in: the load puts back the dataset's own rows,
+// which no field refuses, and afterwards each field still refuses an edit.
+void RoundTrip(MemDataTextFile& t, int randomRows, bool readOnly = false) {
   const String cyr20 = Repeat("Ж", 20), emoji20 = Repeat("\U0001F600", 20);
   const EdgeRow edges[] = {
       {"", "", -32768, INT32_MIN, 0, false, -DBL_MAX, -DBL_MAX, INT64_MIN,
@@ -236,6 +238,8 @@ void RoundTrip(MemDataTextFile& t, int randomRows) {
     t.ds->SetRecNo(r + 1);
     readable.push_back(t.Row(true));
   }
+  if (readOnly)
+    for (TField* f : t.fields) f->SetReadOnly(true);
   const String path = t.File("all.txt");
   t.ds->WriteTextFile(path);
   t.ds->ReadTextFile(path);
@@ -248,11 +252,28 @@ void RoundTrip(MemDataTextFile& t, int randomRows) {
                   << (r < readable.size() ? "\nwritten as " + readable[r] : String());
     break;
   }
+  if (!readOnly) return;
+  t.ds->First();
+  t.ds->Edit();
+  for (TField* f : t.fields) {
+    EXPECT_TRUE(f->ReadOnly()) << f->FieldName();
+    try {
+      f->Clear();
+      ADD_FAILURE() << f->FieldName() << " took an edit";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message(), "Field '" + f->FieldName() + "' cannot be modified");
+    }
+  }
+  t.ds->Cancel();
+  EXPECT_EQ(t.Rows(), after);
 }
 
 }  // namespace
 
 TEST_F(MemDataTextFile, EveryTypeAtItsEndsAndManyRowsReadBackEqual) { RoundTrip(*this, 100000); }
+
+// Every field ReadOnly: the dataset still reads back the file it wrote.
+TEST_F(MemDataTextFile, ReadOnlyFieldsReadTheirOwnFileBackAndStillRefuseEdits) { RoundTrip(*this, 200, true); }
 
 // The same with the other settings: a point for the decimals, a 12-hour clock with its marks.
 TEST_F(MemDataTextFile, EveryTypeReadsBackEqualWithEnglishSettings) {

@@ -2,7 +2,10 @@
 // search and lazily built indexes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
+#include <unordered_map>
 
 #include "memdata/detail/MemStore.h"
 #include "rtl/Variants.h"
@@ -168,6 +171,65 @@ TEST_F(StoreFixture, IndexRemovalKeepsLaterPositions) {
   EXPECT_EQ(index.PositionOf(store, 0), 2);
   EXPECT_EQ(index.PositionOf(store, 1), 1);
   EXPECT_EQ(index.PositionOf(store, 2), 0);
+}
+
+// The bookmark lookup answers as a search of the list would, after every way records come, go and move:
+// appends, inserts, deletes, a sort, records moved through the list itself, a renumbering, bookmarks
+// given out far apart (the sparse table) and bookmarks no record has (deleted, never given, zero and
+// below). Run in rounds of random operations, each followed by lookups in random order.
+TEST_F(StoreFixture, BookmarksAreFoundAsASearchOfTheListFindsThem) {
+  std::mt19937 rng(148);
+  int32_t next = 0;
+  auto add = [&](int32_t at, int32_t bookmark) {
+    TMemRecord r = store.MakeRecord(Image(bookmark, "x", static_cast<int64_t>(rng() % 1000)).data(), nullptr);
+    r.Bookmark = bookmark;
+    store.Insert(at, r);
+  };
+  int64_t sparseRounds = 0;
+  for (int round = 0; round < 400; ++round) {
+    const uint32_t op = rng() % 10;
+    const int32_t count = store.Count();
+    if (op < 3 || count == 0) {
+      for (int n = static_cast<int>(rng() % 50); n >= 0; --n) add(store.Count(), ++next);
+    } else if (op == 3) {
+      add(static_cast<int32_t>(rng() % static_cast<uint32_t>(count + 1)), ++next);
+    } else if (op == 4) {
+      // Bookmarks far apart: after these the table is kept as sorted pairs.
+      next += 1000000;
+      add(static_cast<int32_t>(rng() % static_cast<uint32_t>(count + 1)), next);
+    } else if (op == 5) {
+      for (int n = static_cast<int>(rng() % 20); n >= 0 && store.Count() > 0; --n)
+        store.Delete(static_cast<int32_t>(rng() % static_cast<uint32_t>(store.Count())));
+    } else if (op == 6) {
+      store.Sort(2, rng() % 2 == 0, false);
+    } else if (op == 7) {
+      std::vector<TMemRecord>& list = store.Records();
+      std::swap(list[rng() % list.size()], list[rng() % list.size()]);
+    } else if (op == 8 && rng() % 8 == 0) {
+      store.RenumberBookmarks();
+      next = store.Count();
+    } else {
+      store.Delete(store.Count() - 1);
+    }
+    // Where a search of the list finds each bookmark.
+    std::unordered_map<int32_t, int32_t> searched;
+    std::vector<int32_t> asked;
+    for (int32_t i = store.Count(); i-- > 0;) {
+      searched[store.Record(i).Bookmark] = i;
+      asked.push_back(store.Record(i).Bookmark);
+    }
+    for (int32_t b : {0, -1, INT32_MIN, INT32_MAX, next + 1, next + 1000001}) asked.push_back(b);
+    for (int n = 0; n < 20; ++n) asked.push_back(static_cast<int32_t>(rng() % static_cast<uint32_t>(next + 2)));
+    std::shuffle(asked.begin(), asked.end(), rng);
+    for (int32_t b : asked) {
+      const auto found = searched.find(b);
+      const int32_t expected = found == searched.end() ? -1 : found->second;
+      ASSERT_EQ(store.IndexOfBookmark(b), expected) << "round " << round << ", bookmark " << b;
+    }
+    sparseRounds += next > 2 * store.Count() + 65536;
+  }
+  EXPECT_GT(sparseRounds, 0);
+  EXPECT_GT(store.Count(), 0);
 }
 
 TEST(MemKeySlot, KeysMatchStoredValuesByTheLocateRules) {

@@ -1,7 +1,10 @@
 // The field family: native buffers, conversions, texts and errors under the Russian default settings.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 
 #include "ArrayDataSet.h"
 #include "rtl/ClassRegistry.h"
@@ -333,3 +336,115 @@ TEST(FieldSizes, TextAndBytesSizesBeyondARecordAreRefused) {
 }
 
 }  // namespace
+
+// A number with no integer of its field's type (NaN, the infinities, past the type's range) is refused
+// naming the field, through every way a double reaches an integer: the accessors, a variant holding a
+// double, and the integer accessors of the float and BCD fields over a stored value. In range it is
+// rounded half to even as before. A cast of such a number was undefined and stored the least integer.
+TEST(FieldNumbers, NumbersWithoutAnIntegerAreRefusedNamingTheField) {
+  SetFormatSettings(TFormatSettings::Russian());
+  TArrayDataSet* ds = New<TArrayDataSet>(static_cast<TComponent*>(nullptr));
+  struct Free {
+    TArrayDataSet* ds;
+    ~Free() { ds->Free(); }
+  } free{ds};
+  ds->SetName("T");
+  for (auto [name, type] : std::initializer_list<std::pair<const char*, TFieldType>>{
+           {"I", ftInteger}, {"SI", ftSmallint}, {"W", ftWord}, {"AI", ftAutoInc}, {"L", ftLargeint},
+           {"F", ftFloat}, {"BCD", ftBCD}, {"FB", ftFMTBcd}, {"D", ftDate}, {"TM", ftTime}, {"DT", ftDateTime}})
+    ds->FieldDefs()->Add(name, type, type == ftBCD ? 4 : type == ftFMTBcd ? 8 : 0);
+  ds->Open();
+  ds->Append();
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const double two63 = 0x1p63, two31 = 0x1p31;
+  const double belowTwo63 = std::nextafter(two63, 0.0);  // the greatest double in the 64-bit range
+  const String i32 = " must be between -2147483648 and 2147483647";
+  const String i64 = " must be between -9223372036854775808 and 9223372036854775807";
+  const String money = " must be between -922337203685477,5808 and 922337203685477,5807";
+  auto message = [](const std::function<void()>& fn) -> String {
+    try {
+      fn();
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return String();
+  };
+  struct Case {
+    const char* field;
+    double value;
+    const char* stored;  // the integer read back, or empty where the value is refused
+    String refusal;      // as a float and as a variant holding the double
+  };
+  const Case cases[] = {
+      {"I", nan, "", "I" + i32},           {"I", inf, "", "I" + i32},          {"I", -inf, "", "I" + i32},
+      {"I", two63, "", "I" + i32},         {"I", -two63 - 4096, "", "I" + i32}, {"I", two31, "", "I" + i32},
+      {"I", two31 - 1, "2147483647", ""},   {"I", -two31, "-2147483648", ""},   {"I", 0.5, "0", ""},
+      {"I", -0.5, "0", ""},                {"I", 1.5, "2", ""},                {"I", 2.5, "2", ""},
+      {"SI", nan, "", "SI must be between -32768 and 32767"},  {"SI", 32767.4, "32767", ""},
+      {"SI", 32767.5, "", "SI must be between -32768 and 32767"},
+      {"W", -inf, "", "W must be between 0 and 65535"},        {"W", -0.5, "0", ""},  {"W", 65535, "65535", ""},
+      {"AI", nan, "", "AI" + i32},         {"AI", two31, "", "AI" + i32},      {"AI", 2.5, "2", ""},
+      {"L", nan, "", "L" + i64},           {"L", inf, "", "L" + i64},          {"L", -inf, "", "L" + i64},
+      {"L", two63, "", "L" + i64},         {"L", -two63 - 4096, "", "L" + i64},
+      {"L", belowTwo63, "9223372036854774784", ""},               {"L", -two63, "-9223372036854775808", ""},
+      {"L", two31, "2147483648", ""},      {"L", 0.5, "0", ""},                {"L", -0.5, "0", ""},
+      {"L", -2.5, "-2", ""},
+      {"BCD", nan, "", "BCD" + money},     {"BCD", inf, "", "BCD" + money},    {"BCD", -inf, "", "BCD" + money},
+      {"BCD", two63, "", "BCD" + money},   {"BCD", 1e15, "", "BCD" + money},
+      {"BCD", 922337203685477.0, "922337203685477", ""},       {"BCD", two31, "2147483648", ""},
+      {"FB", nan, "", "Invalid value for field 'FB'"},          {"FB", -inf, "", "Invalid value for field 'FB'"},
+      {"FB", 1e300, "", "Invalid value for field 'FB'"},        {"FB", two31, "2147483648", ""},
+      {"D", nan, "", "Invalid value for field 'D'"},            {"D", inf, "", "Invalid value for field 'D'"},
+      {"DT", -inf, "", "Invalid value for field 'DT'"},         {"DT", 1e10, "", "Invalid value for field 'DT'"},
+      {"TM", two63, "", "Invalid value for field 'TM'"},        {"D", 36526, "36526", ""},
+  };
+  for (const Case& c : cases) {
+    TField* f = ds->FieldByName(c.field);
+    SCOPED_TRACE(String(c.field) + " = " + FloatToStr(c.value));
+    for (bool variant : {false, true}) {
+      SCOPED_TRACE(variant ? "as a variant" : "as a float");
+      f->Clear();
+      const String got = message([&] {
+        if (variant)
+          f->SetAsVariant(Variant(c.value));
+        else
+          f->SetAsFloat(c.value);
+      });
+      if (*c.stored) {
+        EXPECT_EQ(got, "");
+        EXPECT_EQ(f->DataType() == ftDate ? FloatToStr(f->AsFloat()) : IntToStr(f->AsLargeInt()), c.stored);
+      } else {
+        EXPECT_EQ(got, c.refusal);
+        EXPECT_TRUE(f->IsNull());
+      }
+    }
+  }
+  // The integer accessors over a stored number that has no such integer.
+  struct Read {
+    const char* field;
+    double value;
+    const char* asInteger;  // or empty: refused
+    const char* asLargeInt;
+  };
+  const Read reads[] = {
+      {"F", nan, "", ""},          {"F", inf, "", ""},         {"F", -inf, "", ""},
+      {"F", two63, "", ""},        {"F", two31, "", "2147483648"}, {"F", belowTwo63, "", "9223372036854774784"},
+      {"F", -2.5, "-2", "-2"},     {"F", 0.5, "0", "0"},       {"BCD", 1e12, "", "1000000000000"},
+      {"BCD", -two31, "-2147483648", "-2147483648"},           {"FB", 1e30, "", ""},
+  };
+  for (const Read& r : reads) {
+    TField* f = ds->FieldByName(r.field);
+    SCOPED_TRACE(String(r.field) + " = " + FloatToStr(r.value));
+    if (f->DataType() == ftFMTBcd)
+      f->SetAsBCD(StrToBcd("1" + String(30, '0')));  // past any double the float accessor rounds to an integer
+    else
+      f->SetAsFloat(r.value);
+    const String range32 = f->FieldName() + i32, range64 = f->FieldName() + i64;
+    String text;
+    const String got32 = message([&] { text = IntToStr(f->AsInteger()); });
+    EXPECT_EQ(got32.empty() ? text : got32, *r.asInteger ? String(r.asInteger) : range32);
+    const String got64 = message([&] { text = IntToStr(f->AsLargeInt()); });
+    EXPECT_EQ(got64.empty() ? text : got64, *r.asLargeInt ? String(r.asLargeInt) : range64);
+  }
+  ds->Cancel();
+}

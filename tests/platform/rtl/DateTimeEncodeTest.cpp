@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "rtl/DateTime.h"
 
 namespace {
@@ -205,3 +207,20 @@ TEST(DateTimeEncodeTest, ReplaceDateAndTime) {
 }
 
 }  // namespace
+
+// A date whose day number does not fit the time stamp's 32 bits is refused, as NaN and a number past 64
+// bits of milliseconds are: cut to 32 bits it named another day. The last days that fit still convert.
+TEST(DateTimeEncodeTest, DayNumbersPastThirtyTwoBitsAreRefused) {
+  const double lastDay = static_cast<double>(int64_t{INT32_MAX} - DateDelta);
+  const double firstDay = static_cast<double>(int64_t{INT32_MIN} - DateDelta);
+  EXPECT_EQ(DateTimeToTimeStamp(lastDay).Date, INT32_MAX);
+  EXPECT_EQ(DateTimeToTimeStamp(firstDay).Date, INT32_MIN);
+  EXPECT_EQ(MSecsToTimeStamp(static_cast<double>(INT32_MAX) * MSecsPerDay).Date, INT32_MAX);
+  for (double v : {lastDay + 1, firstDay - 1, 3e9, -3e9, 1e14, std::numeric_limits<double>::quiet_NaN(),
+                   std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(v);
+    EXPECT_THROW(DateTimeToTimeStamp(v), EMathError);
+    EXPECT_THROW(DateTimeToDayNumber(v), EMathError);
+    EXPECT_THROW(MSecsToTimeStamp(v * MSecsPerDay + static_cast<double>(DateDelta) * MSecsPerDay), EMathError);
+  }
+}
