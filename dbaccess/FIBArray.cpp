@@ -393,7 +393,12 @@ void TpZAZArray::VariantToElement(const Variant& value, uint8_t* element) const 
       break;
     }
     case etFloat: {
-      const float v = isNull ? 0.0f : static_cast<float>(value.AsDouble());
+      // A finite number past what a float holds is refused as the integers' are; it became infinity.
+      const double d = isNull ? 0.0 : value.AsDouble();
+      if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
+        RaiseClientErrorMsg("Value out of range for an element of array %s: %s",
+                            {ColumnText(FTableName, FFieldName), VarToStr(value)});
+      const float v = static_cast<float>(d);
       std::memcpy(element, &v, sizeof v);
       break;
     }

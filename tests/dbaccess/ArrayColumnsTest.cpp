@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -246,12 +247,12 @@ TEST_F(ArrayColumnsTest, ValuesTheColumnCannotHoldAreRefusedBeforeAnyWrite) {
   EXPECT_EQ(id.gds_quad_low, 0u);
 }
 
-// A number past a SMALLINT or INTEGER element's integer (scaled for NUMERIC) is refused naming the column,
-// with nothing written; the ends that fit go in and read back. Cut to 16 or 32 bits it stored another
+// A number past a SMALLINT or INTEGER element's integer (scaled for NUMERIC), or past what a FLOAT element
+// holds, is refused naming the column, with nothing written; the ends that fit go in and read back. Cut to 16 or 32 bits it stored another
 // number: 32768 as -32768, 21474836.48 as -21474836.48.
 TEST_F(ArrayColumnsTest, NumbersPastAnElementsIntegerAreRefusedBeforeAnyWrite) {
   ExecSQL(DB, TR, "CREATE TABLE NUMS (ID INTEGER NOT NULL PRIMARY KEY, S SMALLINT[1:2], NS NUMERIC(4,1)[1:2], "
-                  "NL NUMERIC(9,2)[1:2])");
+                  "NL NUMERIC(9,2)[1:2], F FLOAT[1:2])");
   TR->Commit();
   TR->StartTransaction();
   ExecSQL(DB, TR, "INSERT INTO NUMS (ID) VALUES (1)");
@@ -260,13 +261,15 @@ TEST_F(ArrayColumnsTest, NumbersPastAnElementsIntegerAreRefusedBeforeAnyWrite) {
     const char* column;
     Variant least, greatest;  // the ends the element holds
     Variant below, above;     // just past them
-    const char* leastText;    // the ends as read back
-    const char* greatestText;
+    String leastText;         // the ends as read back
+    String greatestText;
   } cases[] = {
       {"S", Variant(-32768), Variant(32767), Variant(-32769), Variant(32768), "-32768", "32767"},
       {"NS", Variant(-3276.8), Variant(3276.7), Variant(-3276.9), Variant(3276.8), "-3276,8", "3276,7"},
       {"NL", Variant(-21474836.48), Variant(21474836.47), Variant(-21474836.49), Variant(21474836.48),
        "-21474836,48", "21474836,47"},
+      {"F", Variant(-double{FLT_MAX}), Variant(double{FLT_MAX}), Variant(-1e39), Variant(1e39),
+       VarToStr(Variant(-double{FLT_MAX})), VarToStr(Variant(double{FLT_MAX}))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.column);
