@@ -2,7 +2,8 @@
 // where a path needs one): a missing database folder, nothing to do, a restore over a deleted database and
 // over one another connection holds, a file that takes the database's name while a restore runs, links
 // that lead nowhere, a path the engine cannot record, a row that
-// cannot be written, an unreachable server and a wrong service password.
+// cannot be written, a file the system cannot put on the disk, an unreachable server and a wrong service
+// password.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "AppSupport.h"
@@ -379,6 +381,85 @@ TEST_F(Faults, ARowThatCannotBeWrittenFailsTheBackupBeforeAnySuccessIsClaimed) {
   EXPECT_TRUE(ReportHas("Файлы резервной копии остались в директории " + BackupFolder()));
   EXPECT_TRUE(ReportHasList("Резервирование завершено с ошибками! Не удалось резервировать:", {"a.gdb"}));
   EXPECT_NE(Module->qBackups->State(), dsInsert);
+}
+
+// What a run says it made is on the disk before it says so, so that a crash of the system afterwards loses
+// nothing the run reported: a backup's data before it takes the name the restore page lists, that name
+// and its dated folder's before the row lists the backup; the restored database's data before it takes
+// the database's place, the names the swap and the side copy changed before the success line. Told by
+// the order of the program's waits for the disk against the names, the row and the swap.
+TEST_F(Faults, WhatARunSaysItMadeIsOnTheDiskBeforeItSaysSo) {
+  ScopeExit resetSeams([] { FileSystemSeams() = TFileSystemSeams{}; });
+  const String backupFile = BackupFolder() + "/a.gdb.gbk";
+  // The waits for a file's data and the swap are the run's thread's: the events are kept under a lock.
+  std::mutex eventsLock;
+  std::vector<String> backupEvents, restoreEvents;
+  auto note = [&](std::vector<String>& events, const String& event) {
+    std::lock_guard<std::mutex> hold(eventsLock);
+    events.push_back(event);
+  };
+  FileSystemSeams().Synced = [&](const String& path) {
+    // The rows are counted on the window's thread only, where the names are synced.
+    const bool data = path == backupFile + ".part";
+    note(backupEvents, path + (PathExists(backupFile) ? " named" : "") +
+                           (data ? String() : ", rows " + IntToStr(static_cast<int64_t>(BackupRows()))));
+  };
+  CheckFiles({"a.gdb"});
+  Module->BackupDatabases(1);
+  ASSERT_TRUE(ReportHas("Резервирование успешно завершено!")) << ReportText();
+  EXPECT_EQ(backupEvents, (std::vector<String>{backupFile + ".part", BackupFolder() + " named, rows 0",
+                                               ExtractFileDir(BackupFolder()) + " named, rows 0"}));
+  EXPECT_EQ(BackupRows(), 1);
+
+  Lines->Clear();
+  Window.Page = mpRestore;
+  Module->qBackups->First();
+  CheckFiles({"a.gdb.gbk"});
+  const String database = DatabasesFolder + "/a.gdb";
+  FileSystemSeams().Synced = [&](const String& path) { note(restoreEvents, "synced " + path); };
+  FileSystemSeams().BeforeSwap = [&](const String& db) { note(restoreEvents, "swap " + db); };
+  Module->RestoreDatabases();
+  ASSERT_TRUE(ReportHas("Восстановление успешно завершено!")) << ReportText();
+  EXPECT_EQ(restoreEvents, (std::vector<String>{"synced " + database + ".restoring", "swap " + database,
+                                                "synced " + DatabasesFolder}));
+  EXPECT_TRUE(PathExists(database + "~"));
+}
+
+// A file the system cannot put on the disk (an I/O error, a full thin volume, a network share that lost
+// its server) is no backup and no restored database: the backup is not listed and leaves no row, the
+// database stays the file it was, and the report says why.
+TEST_F(Faults, AFileTheSystemCannotPutOnTheDiskIsNeitherListedNorPutInTheDatabasesPlace) {
+  ScopeExit resetSeams([] { FileSystemSeams() = TFileSystemSeams{}; });
+  FileSystemSeams().SyncError = EIO;
+  CheckFiles({"a.gdb"});
+  Module->BackupDatabases(1);
+  EXPECT_TRUE(ReportHas("Произошла ошибка : Резервную копию " + BackupFolder() +
+                        "/a.gdb.gbk.part не удается записать на диск : ошибка ввода-вывода"))
+      << ReportText();
+  EXPECT_TRUE(ReportHasList("Резервирование завершено с ошибками! Не удалось резервировать:", {"a.gdb"})) << ReportText();
+  EXPECT_EQ(BackupRows(), 0);
+  EXPECT_FALSE(PathExists(BackupFolder()));
+
+  FileSystemSeams().SyncError = 0;
+  Lines->Clear();
+  Window.Page = mpBackup;
+  BackUpAndChooseTheBackup();
+  const String database = DatabasesFolder + "/a.gdb";
+  const TFileIdentity seen = IdentityOfPath(database);
+  const std::string bytes = FileBytes(database);
+  FileSystemSeams().SyncError = EIO;
+  Module->RestoreDatabases();
+  EXPECT_TRUE(ReportHas("Произошла ошибка : Восстановленную БД " + database +
+                        ".restoring не удается записать на диск : ошибка ввода-вывода"))
+      << ReportText();
+  EXPECT_TRUE(ReportHas("Файл БД не изменен : " + database)) << ReportText();
+  EXPECT_TRUE(ReportHasList("Восстановление завершено с ошибками! Не восстановлены файлы:", {"a.gdb"})) << ReportText();
+  EXPECT_FALSE(ReportHas("Восстановление успешно завершено!"));
+  EXPECT_EQ(IdentityOfPath(database), seen);
+  EXPECT_TRUE(FileBytes(database) == bytes) << "the database's bytes changed";
+  EXPECT_FALSE(PathExists(database + ".restoring"));
+  EXPECT_FALSE(PathExists(database + "~"));
+  EXPECT_EQ(CountSampleRows(database), 300);
 }
 
 // The side copies of a.gdb the runs left under their temporary names.
