@@ -158,10 +158,19 @@ TFileSystemSeams& FileSystemSeams() {
 namespace {
 
 // fsync or fdatasync of an open descriptor, retried when a signal cut it short; 0 or the errno.
-int SyncDescriptor(int fd, bool dataOnly, const String& path) {
-  if (const int failure = FileSystemSeams().SyncError; failure != 0) return failure;
+int WaitForDisk(int fd, bool dataOnly, const String& path) {
+  if (const auto& fault = FileSystemSeams().SyncError)
+    if (const int failure = fault(path); failure != 0) return failure;
   while ((dataOnly ? ::fdatasync(fd) : ::fsync(fd)) != 0)
     if (errno != EINTR) return errno;
+  return 0;
+}
+
+// WaitForDisk, where a file system that knows no such wait (EINVAL, EOPNOTSUPP: some network and user
+// space file systems, for a folder above all) gives no more than its writes do: nothing failed then.
+int SyncDescriptor(int fd, bool dataOnly, const String& path) {
+  if (const int failure = WaitForDisk(fd, dataOnly, path); failure != 0 && failure != EINVAL && failure != EOPNOTSUPP)
+    return failure;
   if (const auto& synced = FileSystemSeams().Synced) synced(path);
   return 0;
 }

@@ -114,9 +114,10 @@ struct TFileSystemSeams {
   // On the thread that lets go of the older side copy a kept one replaced, just before its blocks are
   // freed (given the side copy's name).
   std::function<void(const String& sideCopy)> OlderSideCopyLetGo;
-  // Not 0: putting a file's data or a folder's names on the disk (SyncFileData, SyncFolder) fails with this
-  // errno. Synced: after each that succeeded, given the file's or the folder's path.
-  int SyncError = 0;
+  // Given the path of a file whose data or of a folder whose names are put on the disk (SyncFileData,
+  // SyncFolder): not 0, the system's wait answers this errno instead of waiting. Synced: after each that
+  // succeeded, given the file's or the folder's path.
+  std::function<int(const String& path)> SyncError;
   std::function<void(const String& path)> Synced;
 };
 TFileSystemSeams& FileSystemSeams();

@@ -845,6 +845,9 @@ void TdmMain::BackupDatabases(intptr_t tag) {
       if (::lstat(enginePartial.c_str(), &engineFile) != 0) ForgetMadeFile(enginePartial);
     };
     bool complete = false;
+    // The backup has its listed name (which a failure after that takes from it).
+    bool named = false;
+    TFileIdentity namedIdentity{};
     bool partialConfirmed = false;
     TFileIdentity partialIdentity{};
     try {
@@ -917,6 +920,7 @@ void TdmMain::BackupDatabases(intptr_t tag) {
       if (unsynced != 0)
         throw Exception("Резервную копию " + NameText(partial) + " не удается записать на диск : " + ErrnoText(unsynced));
       complete = true;
+      if (struct stat synced {}; ::lstat(partial.c_str(), &synced) == 0) namedIdentity = TFileIdentity{synced.st_dev, synced.st_ino};
       if (const int failed = RenameNoReplace(partial, target); failed != 0) {
         ForgetMadeFile(partial);
         throw Exception(failed == ENOENT
@@ -927,6 +931,7 @@ void TdmMain::BackupDatabases(intptr_t tag) {
                                   "; она осталась под именем " + NameText(partial));
       }
       ForgetMadeFile(partial);
+      named = true;
       // Its name on the disk, and the dated folder's in the backup root, before the row lists it.
       for (const String& names : backedUp.empty() ? std::vector<String>{folder, ExtractFileDir(folder)} : std::vector<String>{folder})
         if (const int failed = SyncFolder(names); failed != 0)
@@ -957,6 +962,15 @@ void TdmMain::BackupDatabases(intptr_t tag) {
           written.emplace_back(partial, partialIdentity);
       }
       if (!complete) ForgetMadeFile(partial);
+      // A backup whose name did not reach the disk is no backup either: the restore page lists every
+      // "*.gbk" of the dated folder, and another file of the run may have it listed.
+      if (named && ::lstat(target.c_str(), &now) == 0 && S_ISREG(now.st_mode) &&
+          TFileIdentity{now.st_dev, now.st_ino} == namedIdentity) {
+        if (RenameNoReplace(target, target + ".failed") == 0)
+          written.emplace_back(target + ".failed", namedIdentity);
+        else
+          written.emplace_back(target, namedIdentity);
+      }
     }
     FReport.Flush();
   }
@@ -1002,17 +1016,18 @@ String TakenWorkFileText(const String& work) {
 
 // The names a restore changed, on the disk: those of the database's folder (the restored file's, the side
 // copy's) and, where the database's name is a link, those of the folder of the file it leads to, which
-// the swap exchanged. 0, or the errno.
-int SyncRestoredNames(const String& database) {
-  const String folder = ExtractFileDir(database);
-  if (const int failed = SyncFolder(folder); failed != 0) return failed;
+// the swap exchanged. 0, or the errno and in failed the folder.
+int SyncRestoredNames(const String& database, String& failed) {
+  failed = ExtractFileDir(database);
+  if (const int error = SyncFolder(failed); error != 0) return error;
   char* real = ::realpath(database.c_str(), nullptr);
   if (!real) return errno;
   const String target = ExtractFileDir(String(real));
   std::free(real);
   struct stat a {}, b {};
-  if (::stat(folder.c_str(), &a) == 0 && ::stat(target.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+  if (::stat(failed.c_str(), &a) == 0 && ::stat(target.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
     return 0;
+  failed = target;
   return SyncFolder(target);
 }
 
@@ -1313,9 +1328,9 @@ void TdmMain::RestoreDatabases() {
       }
       // The restored database's data went to the disk before the swap; the swap and the side copy's name
       // go before the run says it succeeded.
-      if (const int failed = SyncRestoredNames(database); failed != 0)
-        throw Exception("Новые имена файлов в директории " + NameText(ExtractFileDir(database)) +
-                        " не удается записать на диск : " + ErrnoText(failed));
+      if (String folder; const int failed = SyncRestoredNames(database, folder))
+        throw Exception("Новые имена файлов в директории " + NameText(folder) + " не удается записать на диск : " +
+                        ErrnoText(failed));
       FReport.Add(String());
     } catch (const Exception& e) {
       protocol.Error(name.empty() ? file : name, e, FEnginePaths, name.empty() ? String() : ServerPlaceText(project, name));

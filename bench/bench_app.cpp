@@ -248,7 +248,7 @@ BENCHMARK(BM_ProgramBackupServer)->Iterations(5)->Unit(benchmark::kMillisecond)-
 // over the median tool run; "pair_ratio_median" and "pair_ratio_max" are the ratios of the pairs.
 static void BM_ProgramProcessMinute(benchmark::State& state) {
   using namespace benchruns;
-  constexpr int kMinuteRows = 30000000;
+  const int rows = static_cast<int>(state.range(0));
   const char* server = nullptr;
   const char* password = nullptr;
   if (!PrivateServer(state, server, password)) return;
@@ -262,7 +262,7 @@ static void BM_ProgramProcessMinute(benchmark::State& state) {
     std::filesystem::permissions(d, std::filesystem::perms::all);
   }
   const std::string db = dbDir + "/bench.gdb";
-  benchdb::CreateDatabase(std::string(server) + ":" + db, kMinuteRows, false, password);
+  benchdb::CreateDatabase(std::string(server) + ":" + db, rows, false, password);
   CreateOwnDatabase(windowDir + "/db.gdb");
   // The program's folder set up here and let go: the runner's process opens it on its own.
   headless::Init(1280, 800);
@@ -307,8 +307,11 @@ static void BM_ProgramProcessMinute(benchmark::State& state) {
   state.counters["report_lines"] = reportLines;
   state.counters["gbak_crashes"] = crashes;
 }
-// Five pairs after the untimed first runs, with the database made first: about a quarter of an hour.
-BENCHMARK(BM_ProgramProcessMinute)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
+// Five pairs after the untimed first runs, with the database made first: about a quarter of an hour. The
+// same at 2,000,000 rows (a backup of some 3.5 s, where the program's start and end weigh more), in about
+// a minute and a half.
+BENCHMARK(BM_ProgramProcessMinute)->Arg(30000000)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ProgramProcessMinute)->Arg(2000000)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The program's start as its user sees it, against xmessage: from the process's start to its first
 // painted window on the X server (Xvfb of scripts/bench.sh, or VORN_X11_DISPLAY / DISPLAY). The program is

@@ -430,7 +430,7 @@ TEST_F(Faults, WhatARunSaysItMadeIsOnTheDiskBeforeItSaysSo) {
 // database stays the file it was, and the report says why.
 TEST_F(Faults, AFileTheSystemCannotPutOnTheDiskIsNeitherListedNorPutInTheDatabasesPlace) {
   ScopeExit resetSeams([] { FileSystemSeams() = TFileSystemSeams{}; });
-  FileSystemSeams().SyncError = EIO;
+  FileSystemSeams().SyncError = [](const String&) { return EIO; };
   CheckFiles({"a.gdb"});
   Module->BackupDatabases(1);
   EXPECT_TRUE(ReportHas("Произошла ошибка : Резервную копию " + BackupFolder() +
@@ -440,14 +440,14 @@ TEST_F(Faults, AFileTheSystemCannotPutOnTheDiskIsNeitherListedNorPutInTheDatabas
   EXPECT_EQ(BackupRows(), 0);
   EXPECT_FALSE(PathExists(BackupFolder()));
 
-  FileSystemSeams().SyncError = 0;
+  FileSystemSeams().SyncError = nullptr;
   Lines->Clear();
   Window.Page = mpBackup;
   BackUpAndChooseTheBackup();
   const String database = DatabasesFolder + "/a.gdb";
   const TFileIdentity seen = IdentityOfPath(database);
   const std::string bytes = FileBytes(database);
-  FileSystemSeams().SyncError = EIO;
+  FileSystemSeams().SyncError = [](const String&) { return EIO; };
   Module->RestoreDatabases();
   EXPECT_TRUE(ReportHas("Произошла ошибка : Восстановленную БД " + database +
                         ".restoring не удается записать на диск : ошибка ввода-вывода"))
@@ -460,6 +460,119 @@ TEST_F(Faults, AFileTheSystemCannotPutOnTheDiskIsNeitherListedNorPutInTheDatabas
   EXPECT_FALSE(PathExists(database + ".restoring"));
   EXPECT_FALSE(PathExists(database + "~"));
   EXPECT_EQ(CountSampleRows(database), 300);
+}
+
+// Every wait of a backup for the disk that fails fails that database's backup with its reason, and the
+// other databases of the run are backed up: the file's data (the file keeps its temporary name), its name
+// in the dated folder and the dated folder's in the backup root. A file whose name did not reach the
+// disk loses the name the restore page lists, in a folder the run's other backup has listed.
+TEST_F(Faults, EachWaitOfABackupForTheDiskThatFailsFailsThatDatabasesBackupWithItsReason) {
+  ScopeExit resetSeams([] { FileSystemSeams() = TFileSystemSeams{}; });
+  MakeSampleDatabase(DatabasesFolder + "/b.gdb", 10);
+  Module->FillFileList(DatabasesFolder, "*.gdb");
+  struct TCase {
+    const char* wait;
+    std::function<String(const String& folder)> failing;  // given the dated folder, the path whose wait fails
+    std::function<String(const String& folder)> reason;
+  };
+  const std::vector<TCase> cases = {
+      {"the data", [](const String& f) { return f + "/a.gdb.gbk.part"; },
+       [](const String& f) { return "Резервную копию " + f + "/a.gdb.gbk.part не удается записать на диск"; }},
+      {"the dated folder", [](const String& f) { return f; },
+       [](const String& f) { return "Имя резервной копии " + f + "/a.gdb.gbk не удается записать на диск"; }},
+      {"the backup root", [](const String& f) { return ExtractFileDir(f); },
+       [](const String& f) { return "Имя резервной копии " + f + "/a.gdb.gbk не удается записать на диск"; }},
+  };
+  int rows = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.wait);
+    const String folder = BackupsFolder + "/" + BackupStamp(Now());
+    // Only the first wait for the path fails: b.gdb's waits for the same folders succeed.
+    const String failing = c.failing(folder);
+    std::atomic<bool> failed{false};
+    FileSystemSeams().SyncError = [&](const String& path) { return path == failing && !failed.exchange(true) ? EIO : 0; };
+    Lines->Clear();
+    Window.Page = mpBackup;
+    CheckFiles({"a.gdb", "b.gdb"});
+    Module->BackupDatabases(1);
+    EXPECT_TRUE(failed.load());
+    EXPECT_TRUE(ReportHas("Произошла ошибка : " + c.reason(folder) + " : ошибка ввода-вывода")) << ReportText();
+    EXPECT_TRUE(ReportHasList("Резервирование завершено с ошибками! Не удалось резервировать:", {"a.gdb"})) << ReportText();
+    EXPECT_EQ(BackupRows(), ++rows);
+    std::vector<String> listed;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+      if (e.path().filename().string().ends_with(".gbk")) listed.push_back(e.path().filename().string());
+    EXPECT_EQ(listed, std::vector<String>{"b.gdb.gbk"});
+    EXPECT_TRUE(PathExists(folder + "/a.gdb.gbk.failed"));
+    Clock.Advance(60 * 1000);  // the next run's dated folder
+  }
+}
+
+// The restored database took the database's place, but the names the swap changed cannot be put on the
+// disk (those of the database's folder, or where the database's name is a link, those of the folder the
+// link leads to): the run does not call the database restored, and says why and where.
+TEST_F(Faults, ARestoreWhoseNewNamesCannotBePutOnTheDiskIsNoSuccess) {
+  ScopeExit resetSeams([] { FileSystemSeams() = TFileSystemSeams{}; });
+  scratch::Folder elsewhere("vorn-app-elsewhere");
+  BackUpAndChooseTheBackup();
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link" : "a file");
+    const String database = DatabasesFolder + "/a.gdb";
+    if (link) {
+      std::filesystem::rename(database, elsewhere.File("a.gdb"));
+      ASSERT_EQ(symlink(elsewhere.File("a.gdb").c_str(), database.c_str()), 0);
+    }
+    char* real = realpath((link ? elsewhere.File("a.gdb") : database).c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const String failing = ExtractFileDir(String(real));
+    free(real);
+    FileSystemSeams().SyncError = [&](const String& path) { return path == failing ? EIO : 0; };
+    Lines->Clear();
+    Window.Page = mpRestore;
+    Module->qBackups->First();
+    CheckFiles({"a.gdb.gbk"});
+    Module->RestoreDatabases();
+    EXPECT_TRUE(ReportHas("Произошла ошибка : Новые имена файлов в директории " + failing +
+                          " не удается записать на диск : ошибка ввода-вывода"))
+        << ReportText();
+    EXPECT_TRUE(ReportHasList("Восстановление завершено с ошибками! Не восстановлены файлы:", {"a.gdb"})) << ReportText();
+    EXPECT_FALSE(ReportHas("Восстановление успешно завершено!"));
+    Clock.Advance(60 * 1000);  // the next run's report of its own
+  }
+}
+
+// A file system that knows no wait for the disk (the system answers EINVAL or EOPNOTSUPP, as some network
+// and user-space file systems do, for a folder above all) writes what its writes write: nothing failed,
+// the backup is listed and the database restored.
+TEST_F(Faults, AFileSystemThatKnowsNoWaitForTheDiskFailsNoRun) {
+  ScopeExit resetSeams([] { FileSystemSeams() = TFileSystemSeams{}; });
+  int rows = 0;
+  for (const int answer : {EINVAL, EOPNOTSUPP}) {
+    SCOPED_TRACE(ErrnoText(answer));
+    // The restored file's wait is the run's thread's.
+    std::atomic<int> asked{0};
+    FileSystemSeams().SyncError = [&](const String&) { return ++asked, answer; };
+    const String folder = BackupsFolder + "/" + BackupStamp(Now());
+    Lines->Clear();
+    Window.Page = mpBackup;
+    Module->FillFileList(DatabasesFolder, "*.gdb");
+    CheckFiles({"a.gdb"});
+    Module->BackupDatabases(1);
+    EXPECT_TRUE(ReportHas("Резервирование успешно завершено!")) << ReportText();
+    EXPECT_EQ(BackupRows(), ++rows);
+    EXPECT_GT(FileSize(folder + "/a.gdb.gbk"), 0);
+    EXPECT_EQ(asked.load(), 3);  // the data, the dated folder's names, the backup root's
+
+    Lines->Clear();
+    Window.Page = mpRestore;
+    Module->qBackups->First();
+    CheckFiles({"a.gdb.gbk"});
+    Module->RestoreDatabases();
+    EXPECT_TRUE(ReportHas("Восстановление успешно завершено!")) << ReportText();
+    EXPECT_EQ(asked.load(), 5);  // and the restored file's data, the database folder's names
+    EXPECT_EQ(CountSampleRows(DatabasesFolder + "/a.gdb"), 300);
+    Clock.Advance(60 * 1000);
+  }
 }
 
 // The side copies of a.gdb the runs left under their temporary names.
