@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -150,6 +151,98 @@ String FileKindText(mode_t mode) {
 TFileSystemSeams& FileSystemSeams() {
   static TFileSystemSeams seams;
   return seams;
+}
+
+// ---- what a run made, on the disk ---------------------------------------------------------------------------
+
+namespace {
+
+// fsync or fdatasync of an open descriptor, retried when a signal cut it short; 0 or the errno.
+int WaitForDisk(int fd, bool dataOnly, const String& path) {
+  if (const auto& fault = FileSystemSeams().SyncError)
+    if (const int failure = fault(path); failure != 0) return failure;
+  while ((dataOnly ? ::fdatasync(fd) : ::fsync(fd)) != 0)
+    if (errno != EINTR) return errno;
+  return 0;
+}
+
+// WaitForDisk, where a file system that knows no such wait (EINVAL, EOPNOTSUPP: some network and user
+// space file systems, for a folder above all) gives no more than its writes do: nothing failed then.
+int SyncDescriptor(int fd, bool dataOnly, const String& path) {
+  if (const int failure = WaitForDisk(fd, dataOnly, path); failure != 0 && failure != EINVAL && failure != EOPNOTSUPP)
+    return failure;
+  if (const auto& synced = FileSystemSeams().Synced) synced(path);
+  return 0;
+}
+
+}  // namespace
+
+int SyncFileData(const String& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return errno;
+  ScopeExit closeFile([&] { ::close(fd); });
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  return SyncDescriptor(fd, true, path);
+}
+
+int SyncFolder(const String& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+  if (fd < 0) return errno;
+  ScopeExit closeFolder([&] { ::close(fd); });
+  return SyncDescriptor(fd, false, folder);
+}
+
+namespace {
+// How often a followed file's new pages are handed to the disk: the server writes some tens of megabytes
+// a second, so what is left for the end is a few megabytes.
+constexpr auto kWriteBehindInterval = std::chrono::milliseconds(200);
+}  // namespace
+
+bool TWriteBehind::Follow(const String& path, const TFileIdentity& identity) {
+  if (Following()) return true;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(TFileIdentity{st.st_dev, st.st_ino} == identity)) {
+    ::close(fd);
+    return false;
+  }
+  FFile = fd;
+  FStopping = false;
+  try {
+    FThread = std::thread([this] {
+      std::unique_lock<std::mutex> lock(FLock);
+      while (!FWake.wait_for(lock, kWriteBehindInterval, [this] { return FStopping; })) {
+        lock.unlock();
+        WriteOut();
+        lock.lock();
+      }
+    });
+  } catch (const std::system_error&) {
+    // no thread to be had: the file is written out when the run makes it durable
+  }
+  return true;
+}
+
+void TWriteBehind::WriteOut() {
+  // Hands the file's dirty pages to the disk and returns (a full queue may hold it a moment).
+  ::sync_file_range(FFile, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+void TWriteBehind::Stop(bool writeOutRest) {
+  if (!Following()) return;
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    FStopping = true;
+  }
+  FWake.notify_all();
+  if (FThread.joinable()) FThread.join();
+  // What the server wrote last is on its way while the run checks what it made.
+  if (writeOutRest) WriteOut();
+  ::close(FFile);
+  FFile = -1;
 }
 
 namespace {
@@ -1498,6 +1591,12 @@ TReplaceResult ReplaceDatabaseFile(const String& restored, const String& databas
   TFileIdentity restoredId;
   if (!IdentityOf(restored, restoredId)) {
     error = "Не удается прочитать свойства файла " + NameText(restored) + " : " + ErrnoText(errno);
+    return rrFailed;
+  }
+  // What takes the database's place is on the disk first: the swap's new names may reach the disk before
+  // the file's data otherwise, and a crash would leave the database's name on a file of nothing.
+  if (const int failed = SyncFileData(restored); failed != 0) {
+    error = "Восстановленную БД " + NameText(restored) + " не удается записать на диск : " + ErrnoText(failed);
     return rrFailed;
   }
   const String appeared = "за время восстановления появился файл " + NameText(database) + ", он не заменен";

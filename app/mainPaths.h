@@ -6,9 +6,12 @@
 
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "rtl/DateTime.h"
@@ -76,7 +79,9 @@ enum TReplaceResult : uint8_t {
 // at once. Where the file system cannot exchange, the name is checked just before a plain rename. While
 // a database engine holds the database open (its file lock, taken by the embedded engine and by a server
 // on this computer) nothing is changed; the lock is held here across the swap, so no engine opens the old
-// file meanwhile.
+// file meanwhile. The restored file's data is on the disk before anything is swapped (SyncFileData; a
+// file that cannot be put there is rrFailed and replaces nothing); its new names are the caller's to
+// sync (SyncFolder).
 TReplaceResult ReplaceDatabaseFile(const String& restored, const String& database, const TFileIdentity* seen,
                                    String& error);
 
@@ -109,8 +114,48 @@ struct TFileSystemSeams {
   // On the thread that lets go of the older side copy a kept one replaced, just before its blocks are
   // freed (given the side copy's name).
   std::function<void(const String& sideCopy)> OlderSideCopyLetGo;
+  // Given the path of a file whose data or of a folder whose names are put on the disk (SyncFileData,
+  // SyncFolder): not 0, the system's wait answers this errno instead of waiting. Synced: after each that
+  // succeeded, given the file's or the folder's path.
+  std::function<int(const String& path)> SyncError;
+  std::function<void(const String& path)> Synced;
 };
 TFileSystemSeams& FileSystemSeams();
+
+// What a run says it made is on the disk before it says so: the data of the file under path (a regular
+// file, not followed through a link) and what is needed to read it back, waited for. 0, or the errno.
+int SyncFileData(const String& path);
+// The names a folder holds (a file renamed, made or removed in it) on the disk, waited for. 0, or the errno.
+int SyncFolder(const String& folder);
+
+// A file the database server writes for a run (a restored database, a backup), written out to the disk
+// while the server makes it, on a thread of its own, a few times a second: the system would otherwise
+// keep it in memory for minutes, and the run would wait for all of it at its end (SyncFileData), or leave
+// it to be written while the next run works. Nothing waits for the disk here.
+class TWriteBehind {
+public:
+  TWriteBehind() = default;
+  // Lets go of the file without writing out what is left (a run that failed removes it).
+  ~TWriteBehind() { Stop(false); }
+  TWriteBehind(const TWriteBehind&) = delete;
+  TWriteBehind& operator=(const TWriteBehind&) = delete;
+  // Follows the regular file under path (opened without following a link) while it is the file identity
+  // names; false when it is not. A second call while a file is followed does nothing.
+  bool Follow(const String& path, const TFileIdentity& identity);
+  bool Following() const { return FFile >= 0; }
+  // Starts writing out what the file holds that is not on the disk yet (SyncFileData then waits for less),
+  // and lets go of it.
+  void Stop() { Stop(true); }
+
+private:
+  void Stop(bool writeOutRest);
+  void WriteOut();
+  int FFile = -1;
+  std::thread FThread;
+  std::mutex FLock;
+  std::condition_variable FWake;
+  bool FStopping = false;
+};
 
 // Deletes a folder tree by its path, never changing the process's current folder and never following a
 // symbolic link: a link (to a file or a folder, inside the tree or the tree's own path) is removed, not

@@ -19,7 +19,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <future>
 #include <set>
 #include <string>
 #include <utility>
@@ -888,6 +890,9 @@ void TdmMain::BackupDatabases(intptr_t tag) {
       if (::lstat(enginePartial.c_str(), &engineFile) != 0) ForgetMadeFile(enginePartial);
     };
     bool complete = false;
+    // The backup has its listed name (which a failure after that takes from it).
+    bool named = false;
+    TFileIdentity namedIdentity{};
     bool partialConfirmed = false;
     TFileIdentity partialIdentity{};
     try {
@@ -923,6 +928,9 @@ void TdmMain::BackupDatabases(intptr_t tag) {
       // finds no file yet, and looks again at each of the lines that follow (the server writes them once
       // the file is open).
       bool creatingSaid = false;
+      // The backup goes to the disk while the server writes it: the run makes it durable before it takes
+      // its name, and what is left to write then is what the server wrote last.
+      TWriteBehind writtenOut;
       const TServiceGetTextNotify deliver = BackupService->OnTextNotify();
       ScopeExit backupDeliver([&] { BackupService->SetOnTextNotify(deliver); });
       BackupService->SetOnTextNotify([&](TObject* sender, const String& line) {
@@ -933,6 +941,7 @@ void TdmMain::BackupDatabases(intptr_t tag) {
           partialConfirmed = true;
           partialIdentity = TFileIdentity{made.st_dev, made.st_ino};
           ConfirmMadeFile(partial, partialIdentity);
+          writtenOut.Follow(partial, partialIdentity);
         }
         // The temporary name in the engine's spelling is the one the report gives the backup file
         // (DeliverLine).
@@ -945,10 +954,18 @@ void TdmMain::BackupDatabases(intptr_t tag) {
         BackupService->BackupFile()->Add(enginePartial);
         BackupService->SetActive(true);
         BackupService->ServiceStart();
+        writtenOut.Stop();
       });
       nameEngineFile();
       dropEngineFile();
+      // On the disk before it takes the name the restore page lists: a crash never leaves a listed backup
+      // of nothing. (The wait is the engine work's: the window repaints meanwhile.)
+      int unsynced = 0;
+      RunAlive([&] { unsynced = SyncFileData(partial); });
+      if (unsynced != 0)
+        throw Exception("Резервную копию " + NameText(partial) + " не удается записать на диск : " + ErrnoText(unsynced));
       complete = true;
+      if (struct stat synced {}; ::lstat(partial.c_str(), &synced) == 0) namedIdentity = TFileIdentity{synced.st_dev, synced.st_ino};
       if (const int failed = RenameNoReplace(partial, target); failed != 0) {
         ForgetMadeFile(partial);
         throw Exception(failed == ENOENT
@@ -959,6 +976,11 @@ void TdmMain::BackupDatabases(intptr_t tag) {
                                   "; она осталась под именем " + NameText(partial));
       }
       ForgetMadeFile(partial);
+      named = true;
+      // Its name on the disk, and the dated folder's in the backup root, before the row lists it.
+      for (const String& names : backedUp.empty() ? std::vector<String>{folder, ExtractFileDir(folder)} : std::vector<String>{folder})
+        if (const int failed = SyncFolder(names); failed != 0)
+          throw Exception("Имя резервной копии " + NameText(target) + " не удается записать на диск : " + ErrnoText(failed));
       FReport.Add(String());
       backedUp.push_back(file);
       record();
@@ -985,6 +1007,15 @@ void TdmMain::BackupDatabases(intptr_t tag) {
           written.emplace_back(partial, partialIdentity);
       }
       if (!complete) ForgetMadeFile(partial);
+      // A backup whose name did not reach the disk is no backup either: the restore page lists every
+      // "*.gbk" of the dated folder, and another file of the run may have it listed.
+      if (named && ::lstat(target.c_str(), &now) == 0 && S_ISREG(now.st_mode) &&
+          TFileIdentity{now.st_dev, now.st_ino} == namedIdentity) {
+        if (RenameNoReplace(target, target + ".failed") == 0)
+          written.emplace_back(target + ".failed", namedIdentity);
+        else
+          written.emplace_back(target, namedIdentity);
+      }
     }
     FReport.Flush();
   }
@@ -1026,6 +1057,23 @@ bool RefusesToCreate(const String& text) {
 String TakenWorkFileText(const String& work) {
   return "Под именем " + NameText(work) + " появился файл другой программы, пока восстановление начиналось: сервер БД не стал "
          "его заменять, восстановление этой БД не выполнено, этот файл не тронут";
+}
+
+// The names a restore changed, on the disk: those of the database's folder (the restored file's, the side
+// copy's) and, where the database's name is a link, those of the folder of the file it leads to, which
+// the swap exchanged. 0, or the errno and in failed the folder.
+int SyncRestoredNames(const String& database, String& failed) {
+  failed = ExtractFileDir(database);
+  if (const int error = SyncFolder(failed); error != 0) return error;
+  char* real = ::realpath(database.c_str(), nullptr);
+  if (!real) return errno;
+  const String target = ExtractFileDir(String(real));
+  std::free(real);
+  struct stat a {}, b {};
+  if (::stat(failed.c_str(), &a) == 0 && ::stat(target.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+    return 0;
+  failed = target;
+  return SyncFolder(target);
 }
 
 }  // namespace
@@ -1209,12 +1257,16 @@ void TdmMain::RestoreDatabases() {
         workId = TFileIdentity{made.st_dev, made.st_ino};
         ConfirmMadeFile(work, workId);
       };
+      // The restored file goes to the disk while the server writes it: the run makes it durable before it
+      // takes the database's place, and what is left to write then is what the server wrote last.
+      TWriteBehind writtenOut;
       const TServiceGetTextNotify deliver = RestoreService->OnTextNotify();
       ScopeExit restoreDeliver([&] { RestoreService->SetOnTextNotify(deliver); });
       RestoreService->SetOnTextNotify([&](TObject* sender, const String& line) {
         if (line.find("gbak:created database ") != String::npos) {
           linkWork();
           confirmWork();
+          if (!(workId == TFileIdentity{})) writtenOut.Follow(work, workId);
           if (const auto& created = FileSystemSeams().EngineCreated) created(work);
         }
         if (workId == TFileIdentity{} && RefusesToCreate(line)) createRefused = true;
@@ -1229,6 +1281,7 @@ void TdmMain::RestoreDatabases() {
           RestoreService->BackupFile()->Add(backupFile);
           RestoreService->SetActive(true);
           RestoreService->ServiceStart();
+          writtenOut.Stop();
           linkWork();
           confirmWork();
           RestoreService->SetActive(false);
@@ -1238,22 +1291,38 @@ void TdmMain::RestoreDatabases() {
             throw Exception(workLinkError == EEXIST ? TakenWorkFileText(work)
                                                     : "Восстановленной БД не удается дать имя " + NameText(work) + " : " +
                                                           ErrnoText(workLinkError ? workLinkError : ENOENT));
+          // A server elsewhere holds its files where no lock of this computer reaches: it is asked. A
+          // database it cannot open at all (a damaged file) has nobody connected to it. Asked on a thread
+          // of its own while the restored database is opened below, so that the two answers are waited for
+          // at once (where no thread is to be had, it is asked after that one).
+          struct TOldDatabaseLook {
+            int32_t Others = 0;
+            String Unusable;
+          };
+          std::future<TOldDatabaseLook> oldLook;
+          if (existed && project.IsRemote)
+            oldLook = std::async(std::launch::async | std::launch::deferred, [&] {
+              TOldDatabaseLook look;
+              try {
+                // The second name, if the database's needs one, goes before the database is replaced.
+                const TEngineName engineName(project.RsFolder, name);
+                if (!engineName.Problem().empty()) throw Exception(engineName.Problem());
+                look.Others = OtherConnections(project, EnginePathOf(project, engineName.Name()));
+              } catch (const Exception& e) {
+                if (!IsUnusableDatabaseError(e)) throw;
+                look.Unusable = ErrorText(e);
+              }
+              return look;
+            });
           // The server may finish without an error and still leave a database nobody can use: it has to
-          // open, and be online, before it takes the database's place.
+          // open, and be online, before it takes the database's place. (Leaving here waits for the look
+          // above: its future's end does.)
           if (const String problem = RestoredDatabaseProblem(project, engineWork); !problem.empty())
             throw Exception(problem);
-          // A server elsewhere holds its files where no lock of this computer reaches: it is asked. A
-          // database it cannot open at all (a damaged file) has nobody connected to it.
-          if (existed && project.IsRemote) {
-            try {
-              // The second name, if the database's needs one, goes before the database is replaced.
-              const TEngineName engineName(project.RsFolder, name);
-              if (!engineName.Problem().empty()) throw Exception(engineName.Problem());
-              others = OtherConnections(project, EnginePathOf(project, engineName.Name()));
-            } catch (const Exception& e) {
-              if (!IsUnusableDatabaseError(e)) throw;
-              oldUnusable = ErrorText(e);
-            }
+          if (oldLook.valid()) {
+            const TOldDatabaseLook look = oldLook.get();
+            others = look.Others;
+            oldUnusable = look.Unusable;
           }
           // A link of the folder that leads to the side copy (the database's name turned into one, by
           // whatever path) would have the swap put the restored file there, and the copy's name is the
@@ -1303,6 +1372,11 @@ void TdmMain::RestoreDatabases() {
           FReport.Add("Копия файла до восстановления сохранена под именем " + NameText(sideCopy) + " : " + keepError);
         sideCopy.clear();
       }
+      // The restored database's data went to the disk before the swap; the swap and the side copy's name
+      // go before the run says it succeeded.
+      if (String folder; const int failed = SyncRestoredNames(database, folder))
+        throw Exception("Новые имена файлов в директории " + NameText(folder) + " не удается записать на диск : " +
+                        ErrnoText(failed));
       FReport.Add(String());
     } catch (const Exception& e) {
       protocol.Error(name.empty() ? file : name, e, FEnginePaths, name.empty() ? String() : ServerPlaceText(project, name));

@@ -6,11 +6,14 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,8 +35,21 @@ using benchdb::Seconds;
 struct TRun {
   int Status = -1;  // as from waitpid
   double Seconds = 0;
+  double Cpu = 0;  // the process's user and system time, its threads' included
   std::string Output;
 };
+
+// The CPU time of the program the last RunBackupProgram timed, and the private server's CPU time during it
+// (-1 when it cannot be read): figures of the work itself, which a busy machine stretches in wall time but
+// not in CPU time.
+inline double& LastChildCpu() {
+  static double cpu = 0;
+  return cpu;
+}
+inline double& LastServerCpu() {
+  static double cpu = -1;
+  return cpu;
+}
 
 // Starts argv directly (no shell), its standard output and error into one file, and waits for it.
 inline TRun Spawn(const std::vector<std::string>& argv, const std::string& outputFile) {
@@ -50,13 +66,49 @@ inline TRun Spawn(const std::vector<std::string>& argv, const std::string& outpu
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc == 0) waitpid(pid, &run.Status, 0);
+  rusage usage {};
+  if (rc == 0) wait4(pid, &run.Status, 0, &usage);
   run.Seconds = Seconds(t0);
+  run.Cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   std::ifstream in(outputFile);
   std::stringstream text;
   text << in.rdbuf();
   run.Output = text.str();
   return run;
+}
+
+// The CPU time the private server (VORN_FB_SERVER_PID, from scripts/bench.sh) has used, all its threads;
+// -1 when it cannot be read. A run's share is the difference around it: the server does both sides' work.
+inline double ServerCpuSeconds() {
+  const char* pid = std::getenv("VORN_FB_SERVER_PID");
+  if (!pid || !*pid) return -1;
+  std::ifstream stat(std::string("/proc/") + pid + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return -1;
+  // The fields after the command's name (which may hold blanks) in parentheses: utime and stime are the
+  // 12th and 13th of them.
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 1; i <= 13 && fields >> field; ++i)
+    if (i >= 12) ticks += std::stod(field);
+  return fields ? ticks / static_cast<double>(sysconf(_SC_CLK_TCK)) : -1;
+}
+
+// The seconds an fdatasync of the file takes right after a run wrote it (-1 when it cannot be opened): what
+// making the server's tool's output durable would have added to its run. The program's runs put what
+// they made on the disk before they say it is done (overlapped with the server's work); the tool does not.
+inline double SyncSeconds(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const auto t0 = std::chrono::steady_clock::now();
+  const int synced = ::fdatasync(fd);
+  const double seconds = Seconds(t0);
+  ::close(fd);
+  return synced == 0 ? seconds : -1;
 }
 
 inline bool Succeeded(const TRun& run) { return WIFEXITED(run.Status) && WEXITSTATUS(run.Status) == 0; }
@@ -80,16 +132,41 @@ inline std::string RunBackupProgram(const std::vector<std::string>& argv, const 
                              int& crashes) {
   for (int attempt = 0; attempt <= kCrashRetries; ++attempt) {
     std::filesystem::remove(backupFile);
+    const double server = ServerCpuSeconds();
     const TRun run = Spawn(argv, outputFile);
+    const double serverAfter = ServerCpuSeconds();
     const bool ended = run.Output.find(endMarker) != std::string::npos;
     if (Succeeded(run) && ended) {
       seconds = run.Seconds;
+      LastChildCpu() = run.Cpu;
+      LastServerCpu() = server >= 0 && serverAfter >= server ? serverAfter - server : -1;
       return {};
     }
     if (!ended || !WIFSIGNALED(run.Status)) return argv[0] + " failed, " + Describe(run);
     ++crashes;
   }
   return argv[0] + " crashed at exit on every retry";
+}
+
+// With VORN_RUNNER_PHASES set, a line on standard error as a side's run starts and ends: the monotonic
+// clock (perf's timestamps use it too), the kernel's dirty and writeback memory and the load, so that a
+// cost one run leaves to the next (pages still to be written, a file still being freed) shows.
+inline void NoteRun(const std::string& side, const char* what) {
+  if (!std::getenv("VORN_RUNNER_PHASES")) return;
+  timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  long dirty = -1, writeback = -1;
+  std::ifstream meminfo("/proc/meminfo");
+  for (std::string line; std::getline(meminfo, line);) {
+    long kb = 0;
+    if (std::sscanf(line.c_str(), "Dirty: %ld", &kb) == 1) dirty = kb / 1024;
+    if (std::sscanf(line.c_str(), "Writeback: %ld", &kb) == 1) writeback = kb / 1024;
+  }
+  double load[1] = {};
+  getloadavg(load, 1);
+  std::fprintf(stderr, "[%.3f] %s %s: dirty %ld MB, writeback %ld MB, load %.1f, server CPU %.2f s\n",
+               static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9, side.c_str(), what, dirty, writeback, load[0],
+               ServerCpuSeconds());
 }
 
 // Runs the named sides once untimed (first opens, file cache), then once each per iteration in an order
@@ -99,29 +176,46 @@ struct TSide {
   std::string Name;
   std::function<std::string(double&)> Run;  // error text, or empty with the seconds set
   std::vector<double> Times;
+  std::vector<double> Cpu;        // of the program a run timed as a process (RunBackupProgram)
+  std::vector<double> ServerCpu;  // of the private server meanwhile, where it can be read
 };
 
 inline void Measure(benchmark::State& state, std::vector<TSide>& sides) {
   double unused = 0;
-  for (TSide& side : sides)
-    if (std::string error = side.Run(unused); !error.empty()) {
+  for (TSide& side : sides) {
+    NoteRun(side.Name, "starts (untimed)");
+    std::string error = side.Run(unused);
+    NoteRun(side.Name, "ended");
+    if (!error.empty()) {
       state.SkipWithError(error.c_str());
       return;
     }
+  }
   size_t rotation = 0;
   for (auto _ : state) {
     for (size_t k = 0; k < sides.size(); ++k) {
       TSide& side = sides[(k + rotation) % sides.size()];
       double seconds = 0;
-      if (std::string error = side.Run(seconds); !error.empty()) {
+      NoteRun(side.Name, "starts");
+      LastChildCpu() = 0;
+      LastServerCpu() = -1;
+      std::string error = side.Run(seconds);
+      NoteRun(side.Name, "ended");
+      if (!error.empty()) {
         state.SkipWithError(error.c_str());
         return;
       }
       side.Times.push_back(seconds);
+      if (LastChildCpu() > 0) side.Cpu.push_back(LastChildCpu());
+      if (LastServerCpu() >= 0) side.ServerCpu.push_back(LastServerCpu());
     }
     ++rotation;
   }
-  for (const TSide& side : sides) state.counters[side.Name + "_s"] = Median(side.Times);
+  for (const TSide& side : sides) {
+    state.counters[side.Name + "_s"] = Median(side.Times);
+    if (!side.Cpu.empty()) state.counters[side.Name + "_cpu_s"] = Median(side.Cpu);
+    if (!side.ServerCpu.empty()) state.counters[side.Name + "_server_cpu_s"] = Median(side.ServerCpu);
+  }
 }
 
 inline double MedianOf(const std::vector<TSide>& sides, const std::string& name) {

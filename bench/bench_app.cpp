@@ -7,7 +7,9 @@
 // it: the dated folder, the protocol frame, the service run with every line appended to the report memo
 // of a shown window that handles its messages and repaints as the run goes (headless backend, real time
 // clock, so the report's throttle works as on a screen), the BACKUPS row with its commit, and the beep.
-// The tool side is "gbak -b -v -se" started for each run, its output read to the end. Sides alternate
+// The tool side is "gbak -b -v -se" started for each run, its output read to the end. The program puts each
+// backup on the disk before it takes its name (written out while the server writes it); the tool does not:
+// "gbak_sync_s" is what an fdatasync of its file takes right after its run (untimed). Sides alternate
 // their order and each figure is the median of the runs; "ratio" is program / tool ("library_ratio" is
 // the service component alone, the library's own figure of 0.97-1.00, for the baseline).
 // "window_process" is the program itself started for each run as the tool is (app_backup_runner): the
@@ -94,6 +96,15 @@ struct TProgramScratch {
   std::string Dir;
 };
 
+// What making its output durable would have added to the tool's runs (SyncSeconds, untimed): "gbak_sync_s",
+// and the program's median over the tool's with it added, "ratio_if_tool_synced".
+void ReportToolSync(benchmark::State& state, const std::vector<double>& toolSync, double program, double tool) {
+  if (toolSync.empty()) return;
+  const double sync = benchdb::Median(toolSync);
+  state.counters["gbak_sync_s"] = sync;
+  if (tool + sync > 0) state.counters["ratio_if_tool_synced"] = program / (tool + sync);
+}
+
 // One start of the program for a backup (app_backup_runner with the program folder `folder`, whose project
 // backs up into `backups`), timed from the process's start to its exit as the tool's runs are. The run
 // alone, as the runner measured it from the button's click to the run's end, goes into `runs`, the
@@ -163,7 +174,7 @@ static void BM_ProgramBackupServer(benchmark::State& state) {
   module->Report().SetLines(memo->Lines());
 
   int crashes = 0;
-  std::vector<double> windowRuns;
+  std::vector<double> windowRuns, toolSync;
   int32_t memoLines = 0;
   std::vector<TSide> sides{
       {"program",
@@ -197,11 +208,14 @@ static void BM_ProgramBackupServer(benchmark::State& state) {
        }},
       {"gbak",
        [&](double& s) {
-         return RunServerBackupTool(server, password, db, toolGbk, out, s, crashes);
+         const std::string error = RunServerBackupTool(server, password, db, toolGbk, out, s, crashes);
+         if (error.empty()) toolSync.push_back(SyncSeconds(toolGbk));
+         return error;
        }},
   };
   Measure(state, sides);
   const double gbak = MedianOf(sides, "gbak");
+  ReportToolSync(state, toolSync, MedianOf(sides, "window_process"), gbak);
   state.counters["ratio"] = MedianOf(sides, "program") / gbak;
   state.counters["library_ratio"] = MedianOf(sides, "library") / gbak;
   state.counters["window_process_ratio"] = MedianOf(sides, "window_process") / gbak;
@@ -234,7 +248,7 @@ BENCHMARK(BM_ProgramBackupServer)->Iterations(5)->Unit(benchmark::kMillisecond)-
 // over the median tool run; "pair_ratio_median" and "pair_ratio_max" are the ratios of the pairs.
 static void BM_ProgramProcessMinute(benchmark::State& state) {
   using namespace benchruns;
-  constexpr int kMinuteRows = 30000000;
+  const int rows = static_cast<int>(state.range(0));
   const char* server = nullptr;
   const char* password = nullptr;
   if (!PrivateServer(state, server, password)) return;
@@ -248,7 +262,7 @@ static void BM_ProgramProcessMinute(benchmark::State& state) {
     std::filesystem::permissions(d, std::filesystem::perms::all);
   }
   const std::string db = dbDir + "/bench.gdb";
-  benchdb::CreateDatabase(std::string(server) + ":" + db, kMinuteRows, false, password);
+  benchdb::CreateDatabase(std::string(server) + ":" + db, rows, false, password);
   CreateOwnDatabase(windowDir + "/db.gdb");
   // The program's folder set up here and let go: the runner's process opens it on its own.
   headless::Init(1280, 800);
@@ -265,7 +279,7 @@ static void BM_ProgramProcessMinute(benchmark::State& state) {
   headless::Shutdown();
 
   int crashes = 0;
-  std::vector<double> runs;
+  std::vector<double> runs, toolSync;
   double reportLines = 0;
   std::vector<TSide> sides{
       {"window_process",
@@ -273,6 +287,7 @@ static void BM_ProgramProcessMinute(benchmark::State& state) {
       {"gbak",
        [&](double& s) {
          const std::string error = RunServerBackupTool(server, password, db, toolGbk, out, s, crashes);
+         if (error.empty()) toolSync.push_back(SyncSeconds(toolGbk));
          std::filesystem::remove(toolGbk);
          return error;
        }},
@@ -280,6 +295,7 @@ static void BM_ProgramProcessMinute(benchmark::State& state) {
   Measure(state, sides);
   const TSide& program = sides[0];
   const TSide& tool = sides[1];
+  ReportToolSync(state, toolSync, MedianOf(sides, "window_process"), MedianOf(sides, "gbak"));
   std::vector<double> pairs;
   for (size_t i = 0; i < program.Times.size() && i < tool.Times.size(); ++i) pairs.push_back(program.Times[i] / tool.Times[i]);
   state.counters["ratio"] = MedianOf(sides, "window_process") / MedianOf(sides, "gbak");
@@ -291,8 +307,11 @@ static void BM_ProgramProcessMinute(benchmark::State& state) {
   state.counters["report_lines"] = reportLines;
   state.counters["gbak_crashes"] = crashes;
 }
-// Five pairs after the untimed first runs, with the database made first: about a quarter of an hour.
-BENCHMARK(BM_ProgramProcessMinute)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
+// Five pairs after the untimed first runs, with the database made first: about a quarter of an hour. The
+// same at 2,000,000 rows (a backup of some 3.5 s, where the program's start and end weigh more), in about
+// a minute and a half.
+BENCHMARK(BM_ProgramProcessMinute)->Arg(30000000)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ProgramProcessMinute)->Arg(2000000)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The program's start as its user sees it, against xmessage: from the process's start to its first
 // painted window on the X server (Xvfb of scripts/bench.sh, or VORN_X11_DISPLAY / DISPLAY). The program is
@@ -437,6 +456,7 @@ static void BM_ProgramRestore(benchmark::State& state) {
   }
 
   int crashes = 0;
+  std::vector<double> toolSync;
   ino_t earlier = 0;
   std::vector<TSide> sides{
       {"program",
@@ -462,6 +482,7 @@ static void BM_ProgramRestore(benchmark::State& state) {
              {"gbak", "-c", "-v", "-se", std::string(server) + ":service_mgr", gbk, toolDb, "-user", "SYSDBA",
               "-password", password},
              "finishing, closing, and going home", toolDb, out, s, crashes);
+         if (error.empty()) toolSync.push_back(SyncSeconds(toolDb));
          std::filesystem::remove(toolDb);
          return error;
        }},
@@ -469,6 +490,7 @@ static void BM_ProgramRestore(benchmark::State& state) {
   Measure(state, sides);
   const TSide& program = sides[0];
   const TSide& tool = sides[1];
+  ReportToolSync(state, toolSync, MedianOf(sides, "program"), MedianOf(sides, "gbak"));
   std::vector<double> pairs;
   for (size_t i = 0; i < program.Times.size() && i < tool.Times.size(); ++i) pairs.push_back(program.Times[i] / tool.Times[i]);
   state.counters["ratio"] = MedianOf(sides, "program") / MedianOf(sides, "gbak");
@@ -517,8 +539,13 @@ int64_t ServerRows(const std::string& server, const std::string& password, const
 // line handed to the client, into the same folder. The tool creates a new database (its file removed
 // after each run); the program's run is its whole restore: the
 // check of the backup file, the side copy of the database (a second link), the restore into
-// "<db>.restoring", the check that the restored database opens and is online, the swap and the
-// protocol's end. One untimed run of each first (the server's and the file cache warm for both), then
+// "<db>.restoring" (written out to the disk while the server restores it), the check that the restored
+// database opens and is online, the wait for it to be on the disk, the swap, its names on the disk and
+// the protocol's end, the older side copy let go (its blocks freed while the process ends). The tool
+// leaves its file to the system's writing: "gbak_sync_s" is what an fdatasync of it takes right after its
+// run and "gbak_remove_s" what removing it then takes (both untimed); "ratio_if_tool_synced" is the ratio
+// with the first added, "ratio_like_for_like" with both (each side then makes one file durable and frees
+// one a run). One untimed run of each first (the server's and the file cache warm for both), then
 // pairs with the order of the sides swapped from pair to pair. After every run, untimed, the restored
 // database's rows are counted. "ratio" is the median program run over the median tool run;
 // "pair_ratio_median" and "pair_ratio_max" those of the pairs, "pairN_*_s" each pair's two times.
@@ -562,7 +589,7 @@ static void BM_ProgramRestoreProcess(benchmark::State& state) {
   if (setupError.empty() && (gbk.empty() || !std::filesystem::exists(gbk))) setupError = "the backup was not made";
 
   int crashes = 0;
-  std::vector<double> runs;
+  std::vector<double> runs, toolSync, toolRemove;
   double reportLines = 0;
   std::string wrongRows;
   auto checkRows = [&](const std::string& which, const std::string& path) {
@@ -596,8 +623,12 @@ static void BM_ProgramRestoreProcess(benchmark::State& state) {
                                               toolDb, "-user", "SYSDBA", "-password", password};
          const std::string error =
              RunBackupProgram(tool, "finishing, closing, and going home", toolDb, out, s, crashes);
+         if (error.empty()) toolSync.push_back(SyncSeconds(toolDb));
          if (error.empty()) checkRows("the tool", toolDb);
+         // Removed once on the disk: what the program's run pays when it lets go of the older side copy.
+         const auto removing = std::chrono::steady_clock::now();
          std::filesystem::remove(toolDb);
+         if (error.empty()) toolRemove.push_back(Seconds(removing));
          return error.empty() ? wrongRows : error;
        }},
   };
@@ -613,6 +644,13 @@ static void BM_ProgramRestoreProcess(benchmark::State& state) {
   state.counters["ratio"] = MedianOf(sides, "window_process") / MedianOf(sides, "gbak");
   state.counters["pair_ratio_median"] = benchdb::Median(pairs);
   state.counters["pair_ratio_max"] = pairs.empty() ? 0 : *std::max_element(pairs.begin(), pairs.end());
+  ReportToolSync(state, toolSync, MedianOf(sides, "window_process"), MedianOf(sides, "gbak"));
+  if (!toolSync.empty() && !toolRemove.empty()) {
+    const double remove = benchdb::Median(toolRemove);
+    state.counters["gbak_remove_s"] = remove;
+    state.counters["ratio_like_for_like"] =
+        MedianOf(sides, "window_process") / (MedianOf(sides, "gbak") + benchdb::Median(toolSync) + remove);
+  }
   state.counters["window_run_s"] = benchdb::Median(runs);
   state.counters["report_lines"] = reportLines;
   state.counters["gbak_crashes"] = crashes;

@@ -2,7 +2,8 @@
 // where a path needs one): a missing database folder, nothing to do, a restore over a deleted database and
 // over one another connection holds, a file that takes the database's name while a restore runs, links
 // that lead nowhere, a path the engine cannot record, a row that
-// cannot be written, an unreachable server and a wrong service password.
+// cannot be written, a file the system cannot put on the disk, an unreachable server and a wrong service
+// password.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "AppSupport.h"
@@ -379,6 +381,198 @@ TEST_F(Faults, ARowThatCannotBeWrittenFailsTheBackupBeforeAnySuccessIsClaimed) {
   EXPECT_TRUE(ReportHas("Файлы резервной копии остались в директории " + BackupFolder()));
   EXPECT_TRUE(ReportHasList("Резервирование завершено с ошибками! Не удалось резервировать:", {"a.gdb"}));
   EXPECT_NE(Module->qBackups->State(), dsInsert);
+}
+
+// What a run says it made is on the disk before it says so, so that a crash of the system afterwards loses
+// nothing the run reported: a backup's data before it takes the name the restore page lists, that name
+// and its dated folder's before the row lists the backup; the restored database's data before it takes
+// the database's place, the names the swap and the side copy changed before the success line. Told by
+// the order of the program's waits for the disk against the names, the row and the swap.
+TEST_F(Faults, WhatARunSaysItMadeIsOnTheDiskBeforeItSaysSo) {
+  ScopeExit resetSeams([] { FileSystemSeams() = TFileSystemSeams{}; });
+  const String backupFile = BackupFolder() + "/a.gdb.gbk";
+  // The waits for a file's data and the swap are the run's thread's: the events are kept under a lock.
+  std::mutex eventsLock;
+  std::vector<String> backupEvents, restoreEvents;
+  auto note = [&](std::vector<String>& events, const String& event) {
+    std::lock_guard<std::mutex> hold(eventsLock);
+    events.push_back(event);
+  };
+  FileSystemSeams().Synced = [&](const String& path) {
+    // The rows are counted on the window's thread only, where the names are synced.
+    const bool data = path == backupFile + ".part";
+    note(backupEvents, path + (PathExists(backupFile) ? " named" : "") +
+                           (data ? String() : ", rows " + IntToStr(static_cast<int64_t>(BackupRows()))));
+  };
+  CheckFiles({"a.gdb"});
+  Module->BackupDatabases(1);
+  ASSERT_TRUE(ReportHas("Резервирование успешно завершено!")) << ReportText();
+  EXPECT_EQ(backupEvents, (std::vector<String>{backupFile + ".part", BackupFolder() + " named, rows 0",
+                                               ExtractFileDir(BackupFolder()) + " named, rows 0"}));
+  EXPECT_EQ(BackupRows(), 1);
+
+  Lines->Clear();
+  Window.Page = mpRestore;
+  Module->qBackups->First();
+  CheckFiles({"a.gdb.gbk"});
+  const String database = DatabasesFolder + "/a.gdb";
+  FileSystemSeams().Synced = [&](const String& path) { note(restoreEvents, "synced " + path); };
+  FileSystemSeams().BeforeSwap = [&](const String& db) { note(restoreEvents, "swap " + db); };
+  Module->RestoreDatabases();
+  ASSERT_TRUE(ReportHas("Восстановление успешно завершено!")) << ReportText();
+  EXPECT_EQ(restoreEvents, (std::vector<String>{"synced " + database + ".restoring", "swap " + database,
+                                                "synced " + DatabasesFolder}));
+  EXPECT_TRUE(PathExists(database + "~"));
+}
+
+// A file the system cannot put on the disk (an I/O error, a full thin volume, a network share that lost
+// its server) is no backup and no restored database: the backup is not listed and leaves no row, the
+// database stays the file it was, and the report says why.
+TEST_F(Faults, AFileTheSystemCannotPutOnTheDiskIsNeitherListedNorPutInTheDatabasesPlace) {
+  ScopeExit resetSeams([] { FileSystemSeams() = TFileSystemSeams{}; });
+  FileSystemSeams().SyncError = [](const String&) { return EIO; };
+  CheckFiles({"a.gdb"});
+  Module->BackupDatabases(1);
+  EXPECT_TRUE(ReportHas("Произошла ошибка : Резервную копию " + BackupFolder() +
+                        "/a.gdb.gbk.part не удается записать на диск : ошибка ввода-вывода"))
+      << ReportText();
+  EXPECT_TRUE(ReportHasList("Резервирование завершено с ошибками! Не удалось резервировать:", {"a.gdb"})) << ReportText();
+  EXPECT_EQ(BackupRows(), 0);
+  EXPECT_FALSE(PathExists(BackupFolder()));
+
+  FileSystemSeams().SyncError = nullptr;
+  Lines->Clear();
+  Window.Page = mpBackup;
+  BackUpAndChooseTheBackup();
+  const String database = DatabasesFolder + "/a.gdb";
+  const TFileIdentity seen = IdentityOfPath(database);
+  const std::string bytes = FileBytes(database);
+  FileSystemSeams().SyncError = [](const String&) { return EIO; };
+  Module->RestoreDatabases();
+  EXPECT_TRUE(ReportHas("Произошла ошибка : Восстановленную БД " + database +
+                        ".restoring не удается записать на диск : ошибка ввода-вывода"))
+      << ReportText();
+  EXPECT_TRUE(ReportHas("Файл БД не изменен : " + database)) << ReportText();
+  EXPECT_TRUE(ReportHasList("Восстановление завершено с ошибками! Не восстановлены файлы:", {"a.gdb"})) << ReportText();
+  EXPECT_FALSE(ReportHas("Восстановление успешно завершено!"));
+  EXPECT_EQ(IdentityOfPath(database), seen);
+  EXPECT_TRUE(FileBytes(database) == bytes) << "the database's bytes changed";
+  EXPECT_FALSE(PathExists(database + ".restoring"));
+  EXPECT_FALSE(PathExists(database + "~"));
+  EXPECT_EQ(CountSampleRows(database), 300);
+}
+
+// Every wait of a backup for the disk that fails fails that database's backup with its reason, and the
+// other databases of the run are backed up: the file's data (the file keeps its temporary name), its name
+// in the dated folder and the dated folder's in the backup root. A file whose name did not reach the
+// disk loses the name the restore page lists, in a folder the run's other backup has listed.
+TEST_F(Faults, EachWaitOfABackupForTheDiskThatFailsFailsThatDatabasesBackupWithItsReason) {
+  ScopeExit resetSeams([] { FileSystemSeams() = TFileSystemSeams{}; });
+  MakeSampleDatabase(DatabasesFolder + "/b.gdb", 10);
+  Module->FillFileList(DatabasesFolder, "*.gdb");
+  struct TCase {
+    const char* wait;
+    std::function<String(const String& folder)> failing;  // given the dated folder, the path whose wait fails
+    std::function<String(const String& folder)> reason;
+  };
+  const std::vector<TCase> cases = {
+      {"the data", [](const String& f) { return f + "/a.gdb.gbk.part"; },
+       [](const String& f) { return "Резервную копию " + f + "/a.gdb.gbk.part не удается записать на диск"; }},
+      {"the dated folder", [](const String& f) { return f; },
+       [](const String& f) { return "Имя резервной копии " + f + "/a.gdb.gbk не удается записать на диск"; }},
+      {"the backup root", [](const String& f) { return ExtractFileDir(f); },
+       [](const String& f) { return "Имя резервной копии " + f + "/a.gdb.gbk не удается записать на диск"; }},
+  };
+  int rows = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.wait);
+    const String folder = BackupsFolder + "/" + BackupStamp(Now());
+    // Only the first wait for the path fails: b.gdb's waits for the same folders succeed.
+    const String failing = c.failing(folder);
+    std::atomic<bool> failed{false};
+    FileSystemSeams().SyncError = [&](const String& path) { return path == failing && !failed.exchange(true) ? EIO : 0; };
+    Lines->Clear();
+    Window.Page = mpBackup;
+    CheckFiles({"a.gdb", "b.gdb"});
+    Module->BackupDatabases(1);
+    EXPECT_TRUE(failed.load());
+    EXPECT_TRUE(ReportHas("Произошла ошибка : " + c.reason(folder) + " : ошибка ввода-вывода")) << ReportText();
+    EXPECT_TRUE(ReportHasList("Резервирование завершено с ошибками! Не удалось резервировать:", {"a.gdb"})) << ReportText();
+    EXPECT_EQ(BackupRows(), ++rows);
+    std::vector<String> listed;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+      if (e.path().filename().string().ends_with(".gbk")) listed.push_back(e.path().filename().string());
+    EXPECT_EQ(listed, std::vector<String>{"b.gdb.gbk"});
+    EXPECT_TRUE(PathExists(folder + "/a.gdb.gbk.failed"));
+    Clock.Advance(60 * 1000);  // the next run's dated folder
+  }
+}
+
+// The restored database took the database's place, but the names the swap changed cannot be put on the
+// disk (those of the database's folder, or where the database's name is a link, those of the folder the
+// link leads to): the run does not call the database restored, and says why and where.
+TEST_F(Faults, ARestoreWhoseNewNamesCannotBePutOnTheDiskIsNoSuccess) {
+  ScopeExit resetSeams([] { FileSystemSeams() = TFileSystemSeams{}; });
+  scratch::Folder elsewhere("vorn-app-elsewhere");
+  BackUpAndChooseTheBackup();
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link" : "a file");
+    const String database = DatabasesFolder + "/a.gdb";
+    if (link) {
+      std::filesystem::rename(database, elsewhere.File("a.gdb"));
+      ASSERT_EQ(symlink(elsewhere.File("a.gdb").c_str(), database.c_str()), 0);
+    }
+    char* real = realpath((link ? elsewhere.File("a.gdb") : database).c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const String failing = ExtractFileDir(String(real));
+    free(real);
+    FileSystemSeams().SyncError = [&](const String& path) { return path == failing ? EIO : 0; };
+    Lines->Clear();
+    Window.Page = mpRestore;
+    Module->qBackups->First();
+    CheckFiles({"a.gdb.gbk"});
+    Module->RestoreDatabases();
+    EXPECT_TRUE(ReportHas("Произошла ошибка : Новые имена файлов в директории " + failing +
+                          " не удается записать на диск : ошибка ввода-вывода"))
+        << ReportText();
+    EXPECT_TRUE(ReportHasList("Восстановление завершено с ошибками! Не восстановлены файлы:", {"a.gdb"})) << ReportText();
+    EXPECT_FALSE(ReportHas("Восстановление успешно завершено!"));
+    Clock.Advance(60 * 1000);  // the next run's report of its own
+  }
+}
+
+// A file system that knows no wait for the disk (the system answers EINVAL or EOPNOTSUPP, as some network
+// and user-space file systems do, for a folder above all) writes what its writes write: nothing failed,
+// the backup is listed and the database restored.
+TEST_F(Faults, AFileSystemThatKnowsNoWaitForTheDiskFailsNoRun) {
+  ScopeExit resetSeams([] { FileSystemSeams() = TFileSystemSeams{}; });
+  int rows = 0;
+  for (const int answer : {EINVAL, EOPNOTSUPP}) {
+    SCOPED_TRACE(ErrnoText(answer));
+    // The restored file's wait is the run's thread's.
+    std::atomic<int> asked{0};
+    FileSystemSeams().SyncError = [&](const String&) { return ++asked, answer; };
+    const String folder = BackupsFolder + "/" + BackupStamp(Now());
+    Lines->Clear();
+    Window.Page = mpBackup;
+    Module->FillFileList(DatabasesFolder, "*.gdb");
+    CheckFiles({"a.gdb"});
+    Module->BackupDatabases(1);
+    EXPECT_TRUE(ReportHas("Резервирование успешно завершено!")) << ReportText();
+    EXPECT_EQ(BackupRows(), ++rows);
+    EXPECT_GT(FileSize(folder + "/a.gdb.gbk"), 0);
+    EXPECT_EQ(asked.load(), 3);  // the data, the dated folder's names, the backup root's
+
+    Lines->Clear();
+    Window.Page = mpRestore;
+    Module->qBackups->First();
+    CheckFiles({"a.gdb.gbk"});
+    Module->RestoreDatabases();
+    EXPECT_TRUE(ReportHas("Восстановление успешно завершено!")) << ReportText();
+    EXPECT_EQ(asked.load(), 5);  // and the restored file's data, the database folder's names
+    EXPECT_EQ(CountSampleRows(DatabasesFolder + "/a.gdb"), 300);
+    Clock.Advance(60 * 1000);
+  }
 }
 
 // The side copies of a.gdb the runs left under their temporary names.
