@@ -2859,5 +2859,135 @@ TEST_F(Program, TheSaveDialogOpensWhereTheReportWasSavedLastWithADatedName) {
   EXPECT_EQ(FileBytes(elsewhere + "/первый.txt"), "строка\r\n");
   EXPECT_TRUE(FileExists(IncludeTrailingPathDelimiter(elsewhere) + offered[2]));
 }
+// A field's text refused as the focus leaves it (a path ending in a blank, connection options whose last
+// line does, a name longer than its column): the click that took the focus away brings the refusal once,
+// and the focus goes back to the field. The clicks a mouse user then makes into the field to mend it raise
+// nothing (the refused click used to leave the clicked control holding the mouse: every later click went
+// to it, asked for the focus again and brought the refusal back), and once mended the row is saved as
+// shown. Each field with the clicks that take the focus from it: another editor, the options' memo, the
+// save button, the project list, the check box.
+TEST_F(Program, AfterAFieldsRefusalEveryClickIntoItToMendItRaisesNothing) {
+  AddSampleProject();
+  TpZAZDataSet* projects = nullptr;
+  struct Case {
+    const char* what;
+    std::function<TcxCustomEdit*()> field;
+    const char* column;
+    String refused;  // typed over the field's text
+    String mended;   // the refused text less its last character
+    const char* label;
+    std::function<void()> click;  // the click that takes the focus away
+  };
+  auto inner = [](TcxCustomEdit* e) { return e->InnerControl()->Handle(); };
+  const String folder = DatabasesFolder + "/X ", backups = BackupsFolder + " ", options = "user_name=SYSDBA ",
+               name = String(256, 'N');
+  auto rs = [] { return static_cast<TcxCustomEdit*>(fmMain->edDBRSFolder); };
+  auto bk = [] { return static_cast<TcxCustomEdit*>(fmMain->edDBBKFolder); };
+  auto memo = [] { return static_cast<TcxCustomEdit*>(fmMain->cxDBMemo); };
+  auto nameEdit = [] { return static_cast<TcxCustomEdit*>(fmMain->edDBName); };
+  auto editor = [&](TcxCustomEdit* (*e)()) { return [=] { headless::ClickWindow(inner(e())); }; };
+  auto save = [] { headless::ClickWindow(fmMain->cxButton1->Handle()); };
+  auto list = [] { headless::ClickWindow(fmMain->gProjectsT->Site()->Handle()); };
+  auto check = [] {
+    auto* vi = static_cast<TcxCustomCheckBoxViewInfo*>(fmMain->cbRemote->EditViewInfo());
+    const POINT p = CentreOf(vi->CheckBoxRect);
+    headless::ClickAt(fmMain->cbRemote->Handle(), p.x, p.y);
+  };
+  // The ellipsis button of the backup folder's editor (which would open the folder picker).
+  auto folderButton = [] {
+    TcxCustomEdit* e = fmMain->edDBBKFolder;
+    const POINT p = CentreOf(e->EditViewInfo()->Button(0)->Bounds);
+    headless::ClickAt(e->Handle(), p.x, p.y);
+  };
+  const Case cases[] = {
+      {"folder, another editor", rs, "RSFOLDER", folder, folder.substr(0, folder.size() - 1), "Директория с БД", editor(nameEdit)},
+      {"folder, the memo", rs, "RSFOLDER", folder, folder.substr(0, folder.size() - 1), "Директория с БД", editor(memo)},
+      {"folder, the save button", rs, "RSFOLDER", folder, folder.substr(0, folder.size() - 1), "Директория с БД", save},
+      {"folder, the project list", rs, "RSFOLDER", folder, folder.substr(0, folder.size() - 1), "Директория с БД", list},
+      {"folder, the check box", rs, "RSFOLDER", folder, folder.substr(0, folder.size() - 1), "Директория с БД", check},
+      {"folder, another folder's button", rs, "RSFOLDER", folder, folder.substr(0, folder.size() - 1), "Директория с БД",
+       folderButton},
+      {"backup folder, another editor", bk, "BKFOLDER", backups, BackupsFolder, "Директория для архивных копий", editor(rs)},
+      {"backup folder, the save button", bk, "BKFOLDER", backups, BackupsFolder, "Директория для архивных копий", save},
+      {"options, another editor", memo, "OPTIONSDB", options, "user_name=SYSDBA", "Дополнительные настройки", editor(bk)},
+      {"options, the project list", memo, "OPTIONSDB", options, "user_name=SYSDBA", "Дополнительные настройки", list},
+      {"name, another editor", nameEdit, "NAME", name, String(255, 'N'), "Наименование проекта", editor(rs)},
+      {"name, the save button", nameEdit, "NAME", name, String(255, 'N'), "Наименование проекта", save},
+  };
+  struct Seen {
+    std::vector<String> refusals, whileMending, afterMending;
+    String stored, remote;
+  };
+  std::vector<Seen> seen(std::size(cases));
+  std::vector<Step> steps{[] { Login(""); }, [&] { projects = fmMain->Module()->qProjects; }};
+  auto answer = [](std::vector<String>& into) {
+    return [&into] {
+      if (MessageText() == "(no message box)") return;
+      into.push_back(MessageText());
+      headless::ClickButton(Active(), "OK");
+    };
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    Seen& s = seen[i];
+    // Clicked into, its text replaced by the refused one, then the click elsewhere.
+    steps.push_back([&c] {
+      headless::ClickWindow(c.field()->InnerControl()->Handle());
+      headless::RunUntilIdle();
+      headless::KeyDown(VK_CONTROL);
+      headless::KeyPress('A');
+      headless::KeyUp(VK_CONTROL);
+      headless::TypeText(c.refused.c_str());
+      headless::RunUntilIdle();
+      c.click();
+    });
+    steps.push_back(answer(s.refusals));
+    steps.push_back(answer(s.refusals));
+    // Three clicks into the field, each as the user makes it to put the caret where the text is mended.
+    for (int k = 0; k < 3; ++k) {
+      steps.push_back([&c] { headless::ClickWindow(c.field()->InnerControl()->Handle()); });
+      steps.push_back(answer(s.whileMending));
+    }
+    // The last character taken off with the keyboard, then "Сохранить изменения".
+    steps.push_back([] {
+      headless::KeyDown(VK_CONTROL);
+      headless::KeyPress(VK_END);
+      headless::KeyUp(VK_CONTROL);
+      headless::KeyPress(VK_BACK);
+      headless::RunUntilIdle();
+      headless::ClickWindow(fmMain->cxButton1->Handle());
+    });
+    steps.push_back(answer(s.afterMending));
+    steps.push_back([&, i] {
+      const Case& c = cases[i];
+      Seen& s = seen[i];
+      s.stored = VarToStr(OwnValue(String("SELECT ") + c.column + " FROM PROJECTS"));
+      s.remote = VarToStr(OwnValue("SELECT ISREMOTE FROM PROJECTS"));
+      // Back to the project as it was, for the next case.
+      if (projects->State() != dsBrowse) projects->Cancel();
+      projects->Edit();
+      projects->FieldByName("NAME")->SetAsString("Склад");
+      projects->FieldByName("RSFOLDER")->SetAsString(DatabasesFolder);
+      projects->FieldByName("BKFOLDER")->SetAsString(BackupsFolder);
+      projects->FieldByName("OPTIONSDB")->SetAsString("user_name=SYSDBA");
+      projects->FieldByName("ISREMOTE")->SetAsString("F");
+      fmMain->Module()->SaveProject();
+    });
+  }
+  steps.push_back([] { CloseMain(); });
+  const int code = Run(steps);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LeftSteps, 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    ASSERT_EQ(seen[i].refusals.size(), 1u);
+    EXPECT_EQ(seen[i].refusals[0].rfind(String("Поле «") + cases[i].label + "»", 0), 0u) << seen[i].refusals[0];
+    EXPECT_TRUE(seen[i].whileMending.empty()) << seen[i].whileMending.size() << ": " << seen[i].whileMending[0];
+    EXPECT_TRUE(seen[i].afterMending.empty()) << seen[i].afterMending[0];
+    EXPECT_EQ(seen[i].stored, cases[i].mended);
+    EXPECT_EQ(seen[i].remote, "F");
+  }
+}
+
 }  // namespace
 }  // namespace apptest
