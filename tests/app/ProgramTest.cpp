@@ -2859,6 +2859,56 @@ TEST_F(Program, TheSaveDialogOpensWhereTheReportWasSavedLastWithADatedName) {
   EXPECT_EQ(FileBytes(elsewhere + "/первый.txt"), "строка\r\n");
   EXPECT_TRUE(FileExists(IncludeTrailingPathDelimiter(elsewhere) + offered[2]));
 }
+// A row stored with a database folder that ends in a blank: the backup's refusal names the folder, and the
+// message box keeps the folder and the blank it ends in on one line with the quote after them, however
+// narrow its line: the box breaks its lines at blanks, and the blank shown is a no-break space.
+TEST_F(Program, TheMessageOnAStoredBlankKeepsTheBlankOnTheNamesLine) {
+  AddSampleProject();
+  ExecOwn("UPDATE PROJECTS SET RSFOLDER = '" + DatabasesFolder + " '");
+  String text;
+  int32_t oneLine = 0, fragmentHeight = 0, labelHeight = 0, laidOutHeight = 0;
+  String fragment;
+  const int code = Run({[] { Login(""); },
+                        [] { headless::KeyPress(VK_F5); },
+                        [] { headless::ClickWindow(fmMain->btBackupAll->Handle()); },
+                        [&] {
+                          TCustomForm* box = Screen->ActiveForm();
+                          auto* label = box ? dynamic_cast<TLabel*>(box->FindComponent("Message")) : nullptr;
+                          ASSERT_NE(label, nullptr);
+                          text = label->Caption();
+                          Picture(Active(), "app-stored-blank-message.png");
+                          // The folder's last word up to the quote after it, as the box lays it out.
+                          const String last = DatabasesFolder.substr(DatabasesFolder.find_last_of("/ ") + 1);
+                          const size_t at = text.find(last), close = text.find("»", at);
+                          ASSERT_NE(at, String::npos) << text;
+                          ASSERT_NE(close, String::npos) << text;
+                          fragment = text.substr(at, close + std::strlen("»") - at);
+                          HDC dc = GetDC(nullptr);
+                          HGDIOBJ old = SelectObject(dc, label->Font()->Handle());
+                          auto height = [&](const String& t, int32_t width, UINT flags) {
+                            RECT r{0, 0, width, 0};
+                            DrawText(dc, t.c_str(), -1, &r, DT_CALCRECT | DT_NOPREFIX | flags);
+                            return width == 0 ? static_cast<int32_t>(r.right - r.left) : static_cast<int32_t>(r.bottom - r.top);
+                          };
+                          oneLine = height("»", 1000, DT_WORDBREAK);
+                          // Room for the folder's last word and not for the quote after it.
+                          fragmentHeight = height(fragment, height(last, 0, DT_SINGLELINE) + 1, DT_WORDBREAK);
+                          // The whole text at the label's width takes the label's height: the layout is the box's.
+                          laidOutHeight = height(text, label->Width(), DT_WORDBREAK | DT_EXPANDTABS);
+                          labelHeight = label->Height();
+                          SelectObject(dc, old);
+                          ReleaseDC(nullptr, dc);
+                          headless::ClickButton(Active(), "OK");
+                        },
+                        [] { CloseMain(); }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LeftSteps, 0);
+  EXPECT_NE(text.find("«" + DatabasesFolder + "\u00A0»"), String::npos) << text;
+  EXPECT_GT(oneLine, 0);
+  EXPECT_EQ(fragmentHeight, oneLine) << "the box breaks the line in " << fragment;
+  EXPECT_EQ(laidOutHeight, labelHeight);
+}
+
 // A field's text refused as the focus leaves it (a path ending in a blank, connection options whose last
 // line does, a name longer than its column): the click that took the focus away brings the refusal once,
 // and the focus goes back to the field. The clicks a mouse user then makes into the field to mend it raise
