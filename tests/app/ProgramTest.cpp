@@ -45,6 +45,8 @@
 #include "ui/base/cxControls.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors/cxButtons.h"
+#include "ui/base/cxScrollBar.h"
+#include "ui/editors/cxEditTextUtils.h"
 #include "ui/editors/cxTextEdit.h"
 #include "ui/grid/cxGrid.h"
 #include "ui/grid/cxGridCustomTableController.h"
@@ -2907,6 +2909,80 @@ TEST_F(Program, TheMessageOnAStoredBlankKeepsTheBlankOnTheNamesLine) {
   EXPECT_GT(oneLine, 0);
   EXPECT_EQ(fragmentHeight, oneLine) << "the box breaks the line in " << fragment;
   EXPECT_EQ(laidOutHeight, labelHeight);
+}
+
+// Whether the cell of the row that shows text in the column ends what it cannot show with "...".
+bool CellEndsWithEllipsis(TcxGridDBColumn* AColumn, const String& AText) {
+  auto* info = static_cast<TcxCustomGridTableViewInfo*>(AColumn->GridView()->ViewInfo());
+  const int32_t row = GridRowOf(AColumn, AText);
+  TcxCustomGridRecordViewInfo* record = row >= 0 ? info->RecordsViewInfo()->Items(row) : nullptr;
+  auto* cell = record ? dynamic_cast<TcxGridTableDataCellViewInfo*>(record->GetCellViewInfoByItem(AColumn)) : nullptr;
+  auto* text = cell ? dynamic_cast<TcxCustomTextEditViewInfo*>(cell->EditViewInfo()) : nullptr;
+  return text && (text->DrawTextFlags & TOF_END_ELLIPSIS) != 0;
+}
+
+// A project name of 255 letters, longer than the lists are wide, ends in "..." where it is cut: in the
+// project list, the backup page's project list and the restore page's list of backups.
+TEST_F(Program, TheListsEndANameTheyCutWithAnEllipsis) {
+  AddSampleProject();
+  String name;
+  for (int i = 0; i < 255; ++i) name += "Ш";
+  ExecOwn("INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (GEN_ID(PROJECTS_ID, 1), '" +
+          name + "', '" + DatabasesFolder + "', '" + BackupsFolder + "', 'F', 'user_name=SYSDBA')");
+  AddSampleBackup();
+  bool projects = false, backup = false, restore = false;
+  const int code = Run({[] { Login(""); },
+                        [&] {
+                          ASSERT_EQ(fmMain->VisiblePage(), mpProjects);
+                          projects = CellEndsWithEllipsis(fmMain->gProjectsTNAME, name);
+                          Picture(fmMain->Handle(), "app-projects-long-name.png");
+                          headless::KeyPress(VK_F5);
+                        },
+                        [&] {
+                          backup = CellEndsWithEllipsis(fmMain->gBkProjectsTname, name);
+                          headless::KeyPress(VK_F6);
+                        },
+                        [&] {
+                          restore = CellEndsWithEllipsis(fmMain->gBackupTNAME, name);
+                          Picture(fmMain->Handle(), "app-restore-long-name.png");
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LeftSteps, 0);
+  EXPECT_TRUE(projects);
+  EXPECT_TRUE(backup);
+  EXPECT_TRUE(restore);
+}
+
+// The project's connection options in a memo as tall as four of their lines: with more lines than it shows,
+// its scroll bar has a thumb, which goes from the top of its track to the bottom as the memo scrolls.
+TEST_F(Program, TheOptionsMemoScrollBarHasAThumbThatFollowsTheLines) {
+  AddSampleProject();
+  RECT atEnd{}, atStart{};
+  bool shown = false, enabled = false;
+  const int code = Run({[] { Login(""); },
+                        [&] {
+                          for (const char* line : {"password=x", "sql_role_name=R", "a=1", "b=2", "c=3"}) TypeOptionsLine(line);
+                          TcxScrollBar* bar = fmMain->cxDBMemo->VScrollBar();
+                          shown = bar->Visible();
+                          enabled = bar->Enabled();
+                          atEnd = bar->ThumbRect();
+                          Picture(fmMain->Handle(), "app-projects-options-memo.png");
+                          headless::KeyDown(VK_CONTROL);
+                          headless::KeyPress(VK_HOME);
+                          headless::KeyUp(VK_CONTROL);
+                          headless::RunUntilIdle();
+                          atStart = fmMain->cxDBMemo->VScrollBar()->ThumbRect();
+                          fmMain->Module()->qProjects->Cancel();
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LeftSteps, 0);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(enabled);
+  EXPECT_FALSE(IsRectEmpty(&atEnd));
+  EXPECT_FALSE(IsRectEmpty(&atStart));
+  EXPECT_GT(atEnd.top, atStart.top);
 }
 
 // A field's text refused as the focus leaves it (a path ending in a blank, connection options whose last
