@@ -948,7 +948,7 @@ object fmMain: TfmMain
     end
   end
   object SaveDialog: TSaveDialog
-    DefaultExt = 'txt'
+    DefaultExt = '*.txt'
   end
   object PropStorageEh: TPropStorageEh
     StorageManager = RegPropStorage

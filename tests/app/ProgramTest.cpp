@@ -932,6 +932,7 @@ TEST_F(Program, TheOptionsDialogKeepsTheMasks) {
 
 TEST_F(Program, TheReportIsSavedThroughTheSaveDialog) {
   const String file = Root.File("отчет");
+  String type;
   const int code = Run({[] { Login(""); },
                         [] {
                           fmMain->bbReportClick(fmMain->bbReport);
@@ -942,12 +943,20 @@ TEST_F(Program, TheReportIsSavedThroughTheSaveDialog) {
                         },
                         [&] {
                           EXPECT_EQ(Caption(Active()), "Сохранить как");
+                          // "Тип файлов:" names what the dialog lists (the report's dialog has no filter).
+                          char text[64] = {};
+                          HWND combo = headless::FindChildById(Active(), idDlgFilterCombo);
+                          const LRESULT chosen = SendMessage(combo, CB_GETCURSEL, 0, 0);
+                          if (chosen >= 0)
+                            SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(chosen), reinterpret_cast<LPARAM>(text));
+                          type = text;
                           headless::TypeInto(headless::FindChildById(Active(), idDlgFileName), file.c_str());
                           headless::RunUntilIdle();
                           headless::ClickButton(Active(), "Сохранить");
                         },
                         [] { CloseMain(); }});
   EXPECT_EQ(code, 0);
+  EXPECT_EQ(type, "Все файлы (*)");
   // The default extension is added; each line ends with CR LF, a lone CR too.
   EXPECT_EQ(FileBytes(file + ".txt"), "первая строка\r\nвторая\r\nстрока\r\n");
   EXPECT_EQ(LeftSteps, 0);
