@@ -1445,6 +1445,9 @@ struct DisplayEndCase {
   bool (*open)(class ProgramDisplayEnds&);
   // The backups the program's list holds before and after.
   int backups = 0;
+  // The message a session's end closed unread, which the report it keeps for the next start holds (none:
+  // nothing to keep).
+  const char* kept = nullptr;
 };
 void PrintTo(const DisplayEndCase& c, std::ostream* out) { *out << c.name; }
 
@@ -1538,6 +1541,26 @@ TEST_P(ProgramDisplayEnds, TheXServerKilledUnderXfwm4EndsTheProgramWithStatusZer
             GetParam().backups);
 }
 
+// A logout (SIGTERM) ends the program as the display's end does, whatever modal window waits for an answer:
+// a message box or a question of a run no longer holds the run, and the program, until someone answers
+// it. A run's message the end closed unread goes into the report the end keeps for the next start.
+TEST_P(ProgramDisplayEnds, ASigtermEndsTheProgramWithStatusZeroWhateverModalWindowWaits) {
+  ASSERT_TRUE(GetParam().open(*this)) << FileBytes(Log);
+  ASSERT_EQ(kill(pid_, SIGTERM), 0);
+  // Well inside the time a logout waits for a program before it kills it.
+  EXPECT_EQ(WaitForExit(20), 0) << FileBytes(Log);
+  EXPECT_TRUE(Windows().empty());
+  EXPECT_NE(Settings().find("\"Pellwick\" \"Vorn\" \"TfmMain\""), std::string::npos) << Settings();
+  EXPECT_EQ(DatabaseValue(ProgramFolder + "/db.gdb", "SELECT COUNT(*) FROM BACKUPS", 1).AsInteger(),
+            GetParam().backups);
+  if (!GetParam().kept) return;
+  std::string reports;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator d(Root.File("home/.local/state/vorn"), ec), end; !ec && d != end; d.increment(ec))
+    if (d->path().extension() == ".txt") reports += FileBytes(d->path().string());
+  EXPECT_NE(reports.find(GetParam().kept), std::string::npos) << reports;
+}
+
 const DisplayEndCase kDisplayEndCases[] = {
     {"MainWindowAlone", [](ProgramDisplayEnds& t) { return t.LogIn(); }},
     {"Login", [](ProgramDisplayEnds& t) { return t.StartToTheLogin(); }},
@@ -1546,7 +1569,8 @@ const DisplayEndCase kDisplayEndCases[] = {
      [](ProgramDisplayEnds& t) {
        return t.LogIn() && t.Tap(XkF1) && t.ABoxHasTheKeyboard("the message box", ProductTitle);
      }},
-    {"MessageBoxOfARun", [](ProgramDisplayEnds& t) { return t.BackupIntoAMissingFolder(); }},
+    {"MessageBoxOfARun", [](ProgramDisplayEnds& t) { return t.BackupIntoAMissingFolder(); }, 0,
+     "Не найден путь до резервных копий БД!"},
     // Unanswered, the question takes nothing off the list.
     {"QuestionOfARun", [](ProgramDisplayEnds& t) { return t.RestoreFromAGoneFolder(); }, 1},
 };
