@@ -474,9 +474,9 @@ void TFIBCustomDataSet::QuickSortRows(const std::vector<TField*>& fields, const 
     return true;
   };
   std::vector<Variant> pivot, vi, vj;
-  int32_t i;
-  do {
-    i = l;
+  // The smaller side by a call and the larger by the loop: the calls nest less than log2 of the rows deep.
+  while (l < r) {
+    int32_t i = l;
     int32_t j = r;
     try {
       keysAt(static_cast<int32_t>((static_cast<uint32_t>(l) + static_cast<uint32_t>(r)) >> 1), pivot);
@@ -492,9 +492,14 @@ void TFIBCustomDataSet::QuickSortRows(const std::vector<TField*>& fields, const 
         --j;
       }
     } while (i <= j);
-    if (l < j) QuickSortRows(fields, directions, l, j);
-    l = i;
-  } while (i < r);
+    if (j - l < r - i) {
+      if (l < j) QuickSortRows(fields, directions, l, j);
+      l = i;
+    } else {
+      if (i < r) QuickSortRows(fields, directions, i, r);
+      r = j;
+    }
+  }
 }
 
 void TFIBCustomDataSet::MoveRecord(int32_t fromRecNo, int32_t toRecNo) {

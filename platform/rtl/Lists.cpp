@@ -19,10 +19,12 @@ const char* const SDuplicateItem = "List does not allow duplicates ($0%x)";
 
 // The platform's quicksort, kept so that items comparing equal end up in the same order as there.
 // The bounds checks only matter for inconsistent comparers, which must not run off the array.
+// After each partition the smaller side is sorted by a call and the larger one by the loop, so that the
+// calls nest less than log2 of the count deep whatever the order; the sides never meet, so the result is
+// the one of sorting the left side first.
 void QuickSort(void** list, int32_t l, int32_t r, TListSortCompare compare) {
-  int32_t i;
-  do {
-    i = l;
+  while (l < r) {
+    int32_t i = l;
     int32_t j = r;
     void* p = list[l + (r - l) / 2];
     do {
@@ -34,9 +36,14 @@ void QuickSort(void** list, int32_t l, int32_t r, TListSortCompare compare) {
         --j;
       }
     } while (i <= j);
-    if (l < j) QuickSort(list, l, j, compare);
-    l = i;
-  } while (i < r);
+    if (j - l < r - i) {
+      if (l < j) QuickSort(list, l, j, compare);
+      l = i;
+    } else {
+      if (i < r) QuickSort(list, i, r, compare);
+      r = j;
+    }
+  }
 }
 
 }  // namespace

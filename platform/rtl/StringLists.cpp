@@ -565,10 +565,11 @@ void TStringList::CustomSort(TStringListSortCompare compare) {
 
 // The platform's quicksort over indices, so that equal strings end up in the same order as there. The
 // pivot is followed through the exchanges because the comparer sees indices, not values.
+// As the list's quicksort, the smaller side by a call and the larger by the loop: the calls nest less than
+// log2 of the count deep.
 void TStringList::QuickSort(int32_t l, int32_t r, TStringListSortCompare compare) {
-  int32_t i;
-  do {
-    i = l;
+  while (l < r) {
+    int32_t i = l;
     int32_t j = r;
     int32_t p = l + (r - l) / 2;
     do {
@@ -584,9 +585,14 @@ void TStringList::QuickSort(int32_t l, int32_t r, TStringListSortCompare compare
         --j;
       }
     } while (i <= j);
-    if (l < j) QuickSort(l, j, compare);
-    l = i;
-  } while (i < r);
+    if (j - l < r - i) {
+      if (l < j) QuickSort(l, j, compare);
+      l = i;
+    } else {
+      if (i < r) QuickSort(i, r, compare);
+      r = j;
+    }
+  }
 }
 
 void TStringList::SetSorted(bool v) {

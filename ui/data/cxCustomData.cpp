@@ -12,10 +12,12 @@ void RaiseControllerError(const String& AMessage) { throw EcxInvalidDataControll
 // ---------------------------------------------------------------------------------------------------
 // Unit routines
 
+// The smaller side of each partition is sorted by a call and the larger by the loop, so that the calls
+// nest less than log2 of the records deep whatever their order; the sides never meet, so the result is the
+// one of sorting the left side first.
 void SortRecordIndexes(std::vector<int32_t>& AList, int32_t L, int32_t R, TcxCompareRecordsMethod ACompare, void* AContext) {
-  int32_t I;
-  do {
-    I = L;
+  while (L < R) {
+    int32_t I = L;
     int32_t J = R;
     const int32_t P = AList[static_cast<size_t>((L + R) >> 1)];
     do {
@@ -27,9 +29,14 @@ void SortRecordIndexes(std::vector<int32_t>& AList, int32_t L, int32_t R, TcxCom
         --J;
       }
     } while (I <= J);
-    if (L < J) SortRecordIndexes(AList, L, J, ACompare, AContext);
-    L = I;
-  } while (I < R);
+    if (J - L < R - I) {
+      if (L < J) SortRecordIndexes(AList, L, J, ACompare, AContext);
+      L = I;
+    } else {
+      if (I < R) SortRecordIndexes(AList, I, R, ACompare, AContext);
+      R = J;
+    }
+  }
 }
 
 int32_t CompareByFieldIndex(TcxValueDef* A, TcxValueDef* B) {

@@ -897,25 +897,39 @@ String DecodeHTMLEntities(const String& text) {
   return out;
 }
 
+// One pass over the text for each step, so that a long text with many line breaks or hidden parts costs
+// time in proportion to its length.
 String HTMLToPlainText(const String& html) {
-  String s = html;
-  auto replaceAll = [&s](const char* tag, const char* with) {
-    const String upper(tag);
-    for (size_t p = 0; (p = UpperCase(s).find(upper, p)) != npos;) {
-      s.replace(p, upper.size(), with);
-      p += std::strlen(with);
+  // "<BR>" and "<HR>" in any case become line breaks.
+  String s;
+  s.reserve(html.size());
+  for (size_t i = 0; i < html.size();) {
+    if (html[i] == '<' && i + 3 < html.size() && html[i + 3] == '>') {
+      const char a = static_cast<char>(std::toupper(static_cast<unsigned char>(html[i + 1])));
+      const char b = static_cast<char>(std::toupper(static_cast<unsigned char>(html[i + 2])));
+      if ((a == 'B' && b == 'R') || (a == 'H' && b == 'R')) {
+        s += "\r\n";
+        i += 4;
+        continue;
+      }
     }
-  };
-  replaceAll("<BR>", "\r\n");
-  replaceAll("<HR>", "\r\n");
-  // Hidden text: each "<Z>" with its "</Z>" as written (either case).
+    s.push_back(html[i++]);
+  }
+  // Hidden text: each "<Z>" with its "</Z>" as written (either case), the first such pair first; a "<Z>"
+  // without its end leaves the rest as it is.
   for (const char* open : {"<Z>", "<z>"}) {
     const String close = open[1] == 'Z' ? "</Z>" : "</z>";
-    for (size_t p; (p = s.find(open)) != npos;) {
+    String kept;
+    kept.reserve(s.size());
+    size_t from = 0;
+    for (size_t p; (p = s.find(open, from)) != npos;) {
       const size_t q = s.find(close, p);
       if (q == npos) break;
-      s.erase(p, q + close.size() - p);
+      kept.append(s, from, p - from);
+      from = q + close.size();
     }
+    kept.append(s, from, npos);
+    s.swap(kept);
   }
   String out;
   out.reserve(s.size());

@@ -7,6 +7,10 @@
 
 #include "rtl/Interfaces.h"
 #include "rtl/Lists.h"
+#include "rtl/StringLists.h"
+#include "rtl/SysUtils.h"
+
+#include "QuickSortAdversary.h"
 
 namespace {
 
@@ -353,4 +357,46 @@ TEST(TInterfaceListTest, ConcurrentAddsAndRemovesKeepCountsRight) {
   EXPECT_EQ(list->Capacity(), 0);
   list->Free();
   EXPECT_TRUE(log.empty());
+}
+
+namespace {
+quicksort::TQuickSortAdversary* gAdversary = nullptr;
+}  // namespace
+
+// Whatever the order of the items, the sorts' calls nest only as deep as log2 of the count: the smaller side
+// of a partition is the one sorted by a call. Before, the left side was, and an order that always leaves the
+// pivot greatest nested one call per item (a stack overflow for a long enough list).
+TEST(QuickSortDepth, AnAdversarialOrderNestsTheCallsOnlyLogarithmicallyDeep) {
+  constexpr int32_t kCount = 4000;
+  constexpr uintptr_t kStackBound = 64 * 1024;
+  std::vector<int32_t> ids(kCount);
+  for (int32_t i = 0; i < kCount; ++i) ids[static_cast<size_t>(i)] = i;
+  {
+    quicksort::TQuickSortAdversary adversary(kCount);
+    gAdversary = &adversary;
+    TList list;
+    for (int32_t& id : ids) list.Add(&id);
+    adversary.MarkTop();
+    list.Sort([](void* a, void* b) { return gAdversary->Compare(*static_cast<int32_t*>(a), *static_cast<int32_t*>(b)); });
+    EXPECT_LT(adversary.Deepest, kStackBound) << "TList.Sort";
+    for (int32_t i = 1; i < kCount; ++i)
+      EXPECT_LE(adversary.ValueOf(*static_cast<int32_t*>(list.Items(i - 1))),
+                adversary.ValueOf(*static_cast<int32_t*>(list.Items(i))));
+  }
+  {
+    quicksort::TQuickSortAdversary adversary(kCount);
+    gAdversary = &adversary;
+    TStringList list;
+    for (int32_t i = 0; i < kCount; ++i) list.AddObject(IntToStr(i), reinterpret_cast<TObject*>(static_cast<intptr_t>(i)));
+    auto id = [](TStringList* l, int32_t index) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(l->Objects(index))); };
+    adversary.MarkTop();
+    list.CustomSort([](TStringList* l, int32_t a, int32_t b) {
+      auto idOf = [l](int32_t index) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(l->Objects(index))); };
+      return gAdversary->Compare(idOf(a), idOf(b));
+    });
+    EXPECT_LT(adversary.Deepest, kStackBound) << "TStringList.CustomSort";
+    for (int32_t i = 1; i < kCount; ++i)
+      EXPECT_LE(adversary.ValueOf(id(&list, i - 1)), adversary.ValueOf(id(&list, i)));
+  }
+  gAdversary = nullptr;
 }

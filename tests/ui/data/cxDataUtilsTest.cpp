@@ -5,7 +5,10 @@
 #include "rtl/DateTime.h"
 #include "rtl/FormatSettings.h"
 #include "rtl/SysUtils.h"
+#include "ui/data/cxCustomData.h"
 #include "ui/data/cxDataUtils.h"
+
+#include "QuickSortAdversary.h"
 
 namespace {
 
@@ -131,3 +134,20 @@ TEST_F(DataUtils, TextMatchesIgnoresCaseAndMatchesPrefixesWhenPartial) {
 }
 
 }  // namespace
+
+// The controller's sort of record indexes nests its calls only as deep as log2 of the records, whatever
+// their order: an order that always leaves the pivot the greatest of its part nested a call per record.
+TEST(SortRecordIndexesDepth, AnAdversarialOrderIsSortedWithinAFewKilobytesOfStack) {
+  constexpr int32_t kCount = 4000;
+  quicksort::TQuickSortAdversary adversary(kCount);
+  std::vector<int32_t> records(kCount);
+  for (int32_t i = 0; i < kCount; ++i) records[static_cast<size_t>(i)] = i;
+  adversary.MarkTop();
+  SortRecordIndexes(
+      records, 0, kCount - 1,
+      [](void* context, int32_t a, int32_t b) { return static_cast<quicksort::TQuickSortAdversary*>(context)->Compare(a, b); },
+      &adversary);
+  EXPECT_LT(adversary.Deepest, 64u * 1024u);
+  for (int32_t i = 1; i < kCount; ++i)
+    EXPECT_LE(adversary.ValueOf(records[static_cast<size_t>(i - 1)]), adversary.ValueOf(records[static_cast<size_t>(i)]));
+}

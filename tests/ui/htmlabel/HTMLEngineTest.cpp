@@ -12,6 +12,8 @@
 #include <fstream>
 #include <optional>
 
+#include <time.h>
+
 using namespace htmlabel_test;
 
 TEST(HTMLEntities, DecodeToUtf8InOnePass) {
@@ -60,6 +62,24 @@ TEST(HTMLPlainText, BreaksHiddenTextAndTags) {
       {"open <b", "open "},
   };
   for (const Case& c : cases) EXPECT_EQ(HTMLToPlainText(c.In), c.Out) << c.In;
+}
+
+// A long text of many line breaks and hidden parts is made plain in time in proportion to its length: each
+// break and each hidden part was replaced in a fresh upper-cased copy of the whole text, some 10 GB of work
+// for the text below (minutes under the sanitizers); now a second of CPU is plenty.
+TEST(HTMLPlainText, ALongTextOfManyBreaksAndHiddenPartsInLinearTime) {
+  String html, expected;
+  for (int i = 0; i < 100000; ++i) {
+    html += i % 2 ? "x<br>" : "y<Z>hid</Z><b>";
+    expected += i % 2 ? "x\r\n" : "y";
+  }
+  timespec before{}, after{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+  const String plain = HTMLToPlainText(html);
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+  EXPECT_TRUE(plain == expected) << plain.size() << " bytes against " << expected.size();
+  const double seconds = static_cast<double>(after.tv_sec - before.tv_sec) + static_cast<double>(after.tv_nsec - before.tv_nsec) * 1e-9;
+  EXPECT_LT(seconds, 2.0);
 }
 
 TEST_F(EngineTest, PlainTextOfARun) {
