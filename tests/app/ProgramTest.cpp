@@ -1403,6 +1403,38 @@ TEST_F(Program, AtTheSessionsEndAnEditTheCloseCannotSaveIsKeptForTheNextStartAnd
   }
 }
 
+// A run's message that comes once the session's end asked the program to close: nobody is there to answer
+// it, so no box holds the run; its text goes into the run's report, which the end keeps for the next start.
+TEST_F(Program, ARunsMessageAtTheSessionsEndGoesIntoTheKeptReportInsteadOfABox) {
+  AddSampleProject();
+  ExecOwn("UPDATE PROJECTS SET BKFOLDER = '" + BackupsFolder + "/нет такой'");
+  std::filesystem::remove_all(StateHome.c_str());
+  int boxes = 0;
+  std::vector<Step> steps{[] { Login(""); }, [] { headless::KeyPress(VK_F5); },
+                          [] {
+                            ASSERT_EQ(fmMain->VisiblePage(), mpBackup);
+                            RequestSessionEnd(SIGTERM);
+                            fmMain->btBackupAllClick(fmMain->btBackupAll);
+                            RequestSessionEnd(0);
+                            CloseMain();
+                          }};
+  // A message box that came all the same would wait here for an answer: these answer it, and count it.
+  for (int i = 0; i < 2; ++i)
+    steps.push_back([&] {
+      ++boxes;
+      headless::ClickButton(Active(), "OK");
+    });
+  const int code = Run(steps);
+  RequestSessionEnd(0);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(boxes, 0) << "a run's message waited for an answer at the session's end";
+  std::string kept;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator d(std::string(StateHome) + "/vorn", ec), end; !ec && d != end; d.increment(ec))
+    if (d->path().extension() == ".txt") kept += FileBytes(d->path().string());
+  EXPECT_NE(kept.find("Не найден путь до резервных копий БД!"), std::string::npos) << kept;
+}
+
 // The one-character flag of a local project reads "F" from the UTF8 database (not "F" padded to four bytes), so
 // the network check box shows it unchecked rather than as an unknown value, and the server fields stay hidden.
 TEST_F(Program, ALocalProjectShowsItsNetworkBoxUnchecked) {
