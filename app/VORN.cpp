@@ -182,7 +182,6 @@ namespace {
 // own reads it and hands the request to the main thread, whose message loop runs it once it is idle.
 int gSessionEndPipe[2] = {-1, -1};
 uintptr_t gSessionEndTimer = 0;  // main thread: waits for the run that goes on
-bool gDisplayGone = false;       // main thread: the X server's connection was lost
 
 void OnSessionEndSignal(int signal) {
   const int saved = errno;
@@ -214,11 +213,12 @@ void CloseForSessionEnd() {
     return;
   }
   if (TdmMain* module = fmMain->Module(); module && module->Running()) {
-    // A run may wait for the answer to a message box it showed. On a display that is gone nobody can give
-    // it: the box ends as the program's end ends it (Cancel; "Нет" to a question) and the run goes on to
-    // its end; a box the run shows later ends so at the next look. A question asked before the run's work
-    // begins ends so in any case: the run does not start.
-    if (gDisplayGone || module->AskingBeforeRun()) EndModalWindows();
+    // A run may wait for the answer to a message box or a question it showed. At the session's end nobody
+    // gives it (a logout waits for the program, a display that is gone shows nothing): the box ends as the
+    // program's end ends it (Cancel; "Нет" to a question), a message's text goes into the run's kept report,
+    // and the run goes on to its end; a box the run shows later ends so at the next look. A question asked
+    // before the run's work begins ends the run: it does not start.
+    EndModalWindows();
     if (gSessionEndTimer == 0) gSessionEndTimer = SetMainLoopTimer(100, [] { CloseForSessionEnd(); });
     return;
   }
@@ -245,7 +245,6 @@ void WatchSessionEndSignals() {
 void EndProgramForLostDisplay() {
   // Nothing can be shown or saved of the windows any more; the run that goes on stops after its file and
   // is recorded, its report kept, and the program's database closed as at a session's end.
-  gDisplayGone = true;
   RequestSessionEnd(SessionEndDisplayLost);
   CloseForSessionEnd();
 }

@@ -842,6 +842,20 @@ void TdmMain::qProjectsAfterPost(TDataSet*) {
   qBackups->ReopenKeepingPosition("ID");
 }
 
+namespace {
+
+// A name whose blanks at its end are no-break spaces: a message box wraps its lines at blanks, and would
+// break the line at the very blank the message is about, leaving the name on the screen without it.
+String WithUnbrokenEnd(const String& shown) {
+  size_t end = shown.size();
+  while (end > 0 && shown[end - 1] == ' ') --end;
+  String out = shown.substr(0, end);
+  for (size_t i = end; i < shown.size(); ++i) out += "\u00A0";
+  return out;
+}
+
+}  // namespace
+
 String ProjectPathsProblem(const TProjectSettings& project) {
   // As the runs use them: a folder of this computer in its one spelling of names, a path on the server
   // as typed.
@@ -859,7 +873,7 @@ String ProjectPathsProblem(const TProjectSettings& project) {
     String label = p.Column;
     for (const auto& t : kProjectTexts)
       if (label == t.Column) label = t.Label;
-    return "Поле «" + label + "» проекта «" + project.Name + "» оканчивается пробелом: «" + p.Shown + "». Такой путь "
+    return "Поле «" + label + "» проекта «" + project.Name + "» оканчивается пробелом: «" + WithUnbrokenEnd(p.Shown) + "». Такой путь "
            "программа не использует: " + kBlankReadOff + " и работали бы с другой папкой (без пробела в имени). "
            "Уберите пробел в конце пути на странице «Проекты»; папку, имя которой оканчивается пробелом, "
            "переименуйте. Ничего не сделано.";

@@ -270,11 +270,13 @@ String ErrorText(const Exception& error);
 String ServerErrorText(const Exception& error);
 // The Russian sentence of a failure the server says in its own words whatever its code: the disk full
 // ("free disk space exhausted", "No space left on device"), the connection lost ("Error reading data from
-// the connection"), a backup file it cannot open ("cannot open backup file"), a validation or repair of a
-// database another connection holds ("secondary server attachments cannot validate databases"); "" for
-// any other text.
+// the connection"), a backup file it cannot open ("cannot open backup file"), the system's words on a file
+// ("No such file or directory", "Permission denied"), a validation or repair of a database another
+// connection holds ("secondary server attachments cannot validate databases"); "" for any other text.
+// Given the server's lines, the system's words count only as a line of their own (as the server says them:
+// a file's name in its other lines may hold them too); otherwise anywhere in the text.
 // ErrorText puts it first, with the server's text on a line of its own after it.
-String ServerFailureSentence(const String& serverText);
+String ServerFailureSentence(const String& serverText, const std::vector<String>* serverLines = nullptr);
 
 // Writes the report's text to the file as UTF-8 text: the lines as they were appended (a line the memo
 // wraps on screen stays one line; a line the user typed stays) without the blanks at their ends, each

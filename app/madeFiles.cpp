@@ -372,10 +372,11 @@ void UnwritableTrouble(const String& reason) {
                           "файлы она не удаляет, не называет ненужными и не предлагает удалить.");
 }
 
-// The record's own lock: held for the few moments of one change.
+// The record's own lock: held for the few moments of one change. Taken at once or not at all with
+// wait false.
 class TRecordLock {
 public:
-  TRecordLock() {
+  explicit TRecordLock(bool wait = true) {
     FFd = ::open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
     if (FFd < 0) {
       FError = ErrnoText(errno);
@@ -389,13 +390,13 @@ public:
     }
     // Another copy holds it for a moment only; one that holds it for seconds is stuck, and the change
     // is given up rather than waited for.
-    for (int attempt = 0; attempt < 300; ++attempt) {
+    for (int attempt = 0; attempt < (wait ? 300 : 1); ++attempt) {
       if (::flock(FFd, LOCK_EX | LOCK_NB) == 0) {
         FLocked = true;
         return;
       }
       if (errno != EWOULDBLOCK && errno != EINTR) break;
-      ::usleep(10 * 1000);
+      if (wait) ::usleep(10 * 1000);
     }
     FError = "запись занята другой копией программы";
     Drop();
@@ -520,12 +521,30 @@ TRecordRead ReadRecordFile() {
   return r;
 }
 
+// The name a writer gives the record while it writes it: the record's name, ".", its process id, ".tmp".
+String TemporaryRecordName(pid_t pid) { return String(kRecordName) + "." + IntToStr(static_cast<int64_t>(pid)) + ".tmp"; }
+
+// The process id of a temporary record's name (TemporaryRecordName); 0 for any other name.
+pid_t TemporaryRecordPid(const String& name) {
+  const String head = String(kRecordName) + ".", tail = ".tmp";
+  if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+      name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+    return 0;
+  int64_t pid = 0;
+  for (size_t i = head.size(); i < name.size() - tail.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9' || (i == head.size() && name[i] == '0')) return 0;
+    pid = pid * 10 + (name[i] - '0');
+    if (pid > INT32_MAX) return 0;
+  }
+  return static_cast<pid_t>(pid);
+}
+
 // Written whole under a temporary name and renamed over the record; an empty record is kept too (its
 // absence later says that it was deleted). False with error saying why.
 bool WriteRecordFile(const std::vector<TMadeFile>& files, String& error) {
   const String path = RecordPath();
   const std::string bytes = EncodeMadeFiles(files);
-  const String temporary = path + "." + IntToStr(static_cast<int64_t>(getpid())) + ".tmp";
+  const String temporary = JoinPath(RecordFolder(), TemporaryRecordName(::getpid()));
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
   if (fd < 0) {
     error = ErrnoText(errno);
@@ -712,12 +731,42 @@ std::vector<TMadeFile> DecodeMadeFiles(const std::string& bytes, bool* olderForm
 
 void SetMadeFilesFolder(const String& folder) {
   RecordFolder() = folder;
-  // What was wrong with another record is not this one's.
-  TTrouble& t = Trouble();
-  std::lock_guard<std::mutex> lock(t.Lock);
-  t.Kind = tkNone;
-  t.Text.clear();
-  t.Said = false;
+  {
+    // What was wrong with another record is not this one's.
+    TTrouble& t = Trouble();
+    std::lock_guard<std::mutex> lock(t.Lock);
+    t.Kind = tkNone;
+    t.Text.clear();
+    t.Said = false;
+  }
+  RemoveLeftTemporaryRecords();
+}
+
+void RemoveLeftTemporaryRecords() {
+  if (RecordFolder().empty()) return;
+  const int dirFd = ::open(RecordFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  if (dirFd < 0) return;
+  ScopeExit closeFolder([&] { ::close(dirFd); });
+  std::vector<std::pair<String, pid_t>> left;
+  if (DIR* dir = ::fdopendir(::dup(dirFd))) {
+    while (dirent* e = ::readdir(dir))
+      if (const pid_t pid = TemporaryRecordPid(e->d_name); pid > 0) left.emplace_back(e->d_name, pid);
+    ::closedir(dir);
+  }
+  if (left.empty()) return;
+  // Every writer writes its temporary record while it holds the record's lock: held here, no such file is
+  // being written. Not waited for: a copy that holds it now works on, and the next start looks again.
+  TRecordLock lock(false);
+  if (!lock.Locked()) return;
+  for (const auto& [name, pid] : left) {
+    // Only a writer that is gone left it: this process writes none now, and another that runs keeps its
+    // name until it ends (its id taken again by another process meanwhile, the file waits for that one).
+    if (pid != ::getpid() && ProcessRuns(pid)) continue;
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+      continue;
+    ::unlinkat(dirFd, name.c_str(), 0);
+  }
 }
 const String& MadeFilesFolder() { return RecordFolder(); }
 

@@ -83,8 +83,12 @@ struct TMadeFile {
   bool Made() const { return !(Identity == TFileIdentity{}); }
 };
 
-// The folder of the record ("" records nothing). The program sets it when it has found its own database.
+// The folder of the record ("" records nothing). The program sets it when it has found its own database,
+// and the temporary records that writers killed while they wrote left there go (RemoveLeftTemporaryRecords).
 void SetMadeFilesFolder(const String& folder);
+// Removes the temporary records ("made-files.<pid>.tmp") of the folder whose writers are gone: regular files
+// of this user, under the record's lock (not waited for: when another copy holds it, nothing goes).
+void RemoveLeftTemporaryRecords();
 const String& MadeFilesFolder();
 
 // Records a file this process is about to make under path (of: the database a second name stands for).

@@ -71,6 +71,7 @@ object fmMain: TfmMain
             OptionsData.Editing = False
             OptionsData.Inserting = False
             OptionsView.ColumnAutoWidth = True
+            OptionsView.CellEndEllipsis = True
             OptionsView.GridLines = glNone
             OptionsView.GroupByBox = False
             OptionsView.Header = False
@@ -126,7 +127,7 @@ object fmMain: TfmMain
         Left = 216
         Top = 40
         Width = 409
-        Height = 209
+        Height = 231
         Anchors = [akLeft, akTop, akRight]
         BevelOuter = bvLowered
         Caption = ''
@@ -204,7 +205,7 @@ object fmMain: TfmMain
           Left = 212
           Top = 69
           Width = 189
-          Height = 44
+          Height = 66
           Anchors = [akLeft, akTop, akRight]
           DataBinding.DataField = 'OPTIONSDB'
           Properties.MaxLength = 0
@@ -212,7 +213,7 @@ object fmMain: TfmMain
         end
         object cbRemote: TcxDBCheckBox
           Left = 4
-          Top = 115
+          Top = 137
           Width = 160
           Height = 21
           Caption = 'Сетевая БД'
@@ -224,7 +225,7 @@ object fmMain: TfmMain
         end
         object lbServername: TLabel
           Left = 8
-          Top = 141
+          Top = 163
           Width = 200
           Height = 13
           Caption = 'Сервер БД'
@@ -232,7 +233,7 @@ object fmMain: TfmMain
         end
         object edServername: TcxDBTextEdit
           Left = 212
-          Top = 138
+          Top = 160
           Width = 189
           Height = 21
           Anchors = [akLeft, akTop, akRight]
@@ -243,7 +244,7 @@ object fmMain: TfmMain
         end
         object lbProtocol: TLabel
           Left = 8
-          Top = 163
+          Top = 185
           Width = 200
           Height = 13
           Caption = 'Сетевой протокол'
@@ -251,7 +252,7 @@ object fmMain: TfmMain
         end
         object cbProtocol: TcxDBImageComboBox
           Left = 212
-          Top = 160
+          Top = 182
           Width = 189
           Height = 21
           Anchors = [akLeft, akTop, akRight]
@@ -280,7 +281,7 @@ object fmMain: TfmMain
         end
         object lbRmPath: TLabel
           Left = 8
-          Top = 185
+          Top = 207
           Width = 200
           Height = 13
           Caption = 'Путь до БД на сервере'
@@ -288,7 +289,7 @@ object fmMain: TfmMain
         end
         object edRmPath: TcxDBTextEdit
           Left = 212
-          Top = 182
+          Top = 204
           Width = 189
           Height = 21
           Anchors = [akLeft, akTop, akRight]
@@ -300,9 +301,9 @@ object fmMain: TfmMain
       end
       object pnProjectFiles: TPanel
         Left = 216
-        Top = 256
+        Top = 278
         Width = 409
-        Height = 128
+        Height = 106
         Anchors = [akLeft, akTop, akRight, akBottom]
         BevelOuter = bvLowered
         Caption = ''
@@ -320,6 +321,7 @@ object fmMain: TfmMain
             OptionsData.Editing = False
             OptionsData.Inserting = False
             OptionsView.ColumnAutoWidth = True
+            OptionsView.CellEndEllipsis = True
             OptionsView.GroupByBox = False
             object gDbFiles1Tfilename: TcxGridDBColumn
               Width = 403
@@ -381,6 +383,7 @@ object fmMain: TfmMain
               OptionsData.Inserting = False
               OptionsSelection.CellSelect = False
               OptionsView.ColumnAutoWidth = True
+              OptionsView.CellEndEllipsis = True
               OptionsView.GridLines = glNone
               OptionsView.GroupByBox = False
               OptionsView.Header = False
@@ -418,6 +421,7 @@ object fmMain: TfmMain
               OptionsData.DeletingConfirmation = False
               OptionsData.Inserting = False
               OptionsView.ColumnAutoWidth = True
+              OptionsView.CellEndEllipsis = True
               OptionsView.GroupByBox = False
               object gDbFilesTcheck: TcxGridDBColumn
                 Caption = ''
@@ -553,6 +557,7 @@ object fmMain: TfmMain
               OptionsData.Inserting = False
               OptionsSelection.CellSelect = False
               OptionsView.ColumnAutoWidth = True
+              OptionsView.CellEndEllipsis = True
               OptionsView.GroupByBox = False
               object gBackupTNAME: TcxGridDBColumn
                 Width = 160
@@ -595,6 +600,7 @@ object fmMain: TfmMain
               OptionsData.DeletingConfirmation = False
               OptionsData.Inserting = False
               OptionsView.ColumnAutoWidth = True
+              OptionsView.CellEndEllipsis = True
               OptionsView.GroupByBox = False
               object gBkFilesTcheck: TcxGridDBColumn
                 Caption = ''
@@ -942,7 +948,7 @@ object fmMain: TfmMain
     end
   end
   object SaveDialog: TSaveDialog
-    DefaultExt = 'txt'
+    DefaultExt = '*.txt'
   end
   object PropStorageEh: TPropStorageEh
     StorageManager = RegPropStorage

@@ -431,10 +431,22 @@ String WrapLongWords(const String& text, size_t limit) {
 void TfmMain::ShowMessageText(const String& text) {
   // A message waits for the user: the pointer over it is the normal one, also when it comes while the
   // login dialog shows that the program is busy (a missing db.gdb found while the main window is built).
+  // A run's message at the session's end: nobody answers it, and the box the end closes unanswered is not
+  // read either. It goes into the run's report, which the end keeps for the next start.
+  const bool ofARun = FModule && FModule->Running();
+  auto keep = [&] {
+    FModule->Report().Add(text);
+    FModule->Report().Flush();
+  };
+  if (ofARun && SessionEndSignal() != 0) {
+    keep();
+    return;
+  }
   const TCursor busy = Screen->Cursor();
   if (busy == crHourGlass) SetScreenCursorBack(crDefault);
   TMainWindowDialogs::ShowMessageText(WrapLongWords(Utf8Line(text)));
   if (busy == crHourGlass && Screen) Screen->SetCursor(busy);
+  if (ofARun && SessionEndSignal() != 0) keep();
 }
 
 // ---- pages ------------------------------------------------------------------------------------------------

@@ -1110,7 +1110,12 @@ std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& fol
     // A file whose maker still runs belongs to a run that goes on.
     if (entry && MakerAlive(entry->Maker)) continue;
     const TEntry own{id, folderId, name};
-    if (IsRestoredFileName(name)) {
+    // A name of the second names' form is a restored file only as the record holds it (the restore of a
+    // database whose own name has that form); any other is told by the second names' rules below: one the
+    // record does not hold is not the program's, and no restore ever needs that name (the program picks a
+    // free one of that form, and records it first).
+    if (IsRestoredFileName(name) &&
+        (!IsEngineNameForm(name) || (entry && (entry->Kind == mfRestoredFile || entry->Kind == mfKeptOther)))) {
       if (HeldByAnEngine(path)) continue;
       // Only the file the engine is known to have made: its identity was recorded once it was there.
       const bool known = entry && entry->Made() && entry->Identity == id;

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -228,7 +229,14 @@ constexpr int32_t kBadDatabase = 335544324;         // invalid database handle (
 constexpr int32_t kConnectionLost = 335544648;      // connection lost to pipe server
 constexpr int32_t kDatabaseConnectionLost = 335544741;  // connection lost to database
 constexpr int32_t kUnavailableDatabase = 335544375;     // unavailable database
-constexpr int32_t kNoPermission = 335544352;            // no permission for ... access to ...
+constexpr int32_t kNoPermission = 335544352;            // no permission for @1 access to @2 @3
+constexpr int32_t kAdminTaskDenied = 335544788;         // you must be either SYSDBA or owner of the database
+
+// The first line the server says for kNoPermission when it could open the database's file for reading only
+// (its parameters "read-write" and "database", then the file): the file's rights, not the user's, refuse
+// it. The engine's check is of the file: a server run by root takes a file nobody may write (mode 000 or
+// 0444) for read-only, one run by another account any file it may not write.
+constexpr const char* kFileReadOnlyToTheServer = "no permission for read-write access to database ";
 
 // Trimmed of blanks, tabs and the "-" the client puts before a continuation line.
 String CleanSentence(const String& line) {
@@ -251,18 +259,18 @@ String CleanSentence(const String& line) {
   return out;
 }
 
-// Sentences on separate lines joined by blanks.
-String JoinSentences(const String& text) {
-  String joined;
+// The sentences of a text, one a line, each cleaned; empty lines left out.
+std::vector<String> Sentences(const String& text) {
+  std::vector<String> sentences;
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find_first_of("\r\n", start);
     if (end == String::npos) end = text.size();
-    const String sentence = CleanSentence(text.substr(start, end - start));
-    if (!sentence.empty()) joined += (joined.empty() ? "" : " ") + sentence;
+    String sentence = CleanSentence(text.substr(start, end - start));
+    if (!sentence.empty()) sentences.push_back(std::move(sentence));
     start = end + 1;
   }
-  return joined;
+  return sentences;
 }
 
 // A message without the dotted component path the database library puts before it ("fmMain.dmMain.
@@ -278,27 +286,43 @@ String WithoutComponentPath(const String& message) {
   return message.substr(colon + 3);
 }
 
-}  // namespace
-
-String ServerErrorText(const Exception& error) {
+// The lines of what the library or the server said, each cleaned (ServerErrorText joins them).
+std::vector<String> ServerSentences(const Exception& error) {
   const auto* fib = dynamic_cast<const EFIBError*>(&error);
-  if (!fib) return JoinSentences(error.Message());
-  String server = JoinSentences(!fib->IBMessage().empty() ? fib->IBMessage() : fib->SQLMessage());
-  if (server.empty()) server = JoinSentences(WithoutComponentPath(error.Message()));
+  if (!fib) return Sentences(error.Message());
+  std::vector<String> server = Sentences(!fib->IBMessage().empty() ? fib->IBMessage() : fib->SQLMessage());
+  if (server.empty()) server = Sentences(WithoutComponentPath(error.Message()));
   return server;
 }
 
-String ServerFailureSentence(const String& serverText) {
+// Whether the system's words stand on a line of their own (the server ends each of its lines with ".").
+bool SaysLine(const std::vector<String>& lines, const String& words) {
+  return std::any_of(lines.begin(), lines.end(), [&](const String& line) { return line == words || line == words + "."; });
+}
+
+}  // namespace
+
+String ServerErrorText(const Exception& error) {
+  String joined;
+  for (const String& sentence : ServerSentences(error)) joined += (joined.empty() ? "" : " ") + sentence;
+  return joined;
+}
+
+String ServerFailureSentence(const String& serverText, const std::vector<String>* serverLines) {
+  // The system's words on a file the server could not open or make: a line of their own in the server's
+  // answer (a file's name in the line before may hold the same words).
+  auto says = [&](const char* words) {
+    return serverLines ? SaysLine(*serverLines, words) : serverText.find(words) != String::npos;
+  };
   // Said by the server's backup and restore utility and by the client library, whatever their codes.
-  if (serverText.find("free disk space exhausted") != String::npos || serverText.find("No space left on device") != String::npos)
+  if (serverText.find("free disk space exhausted") != String::npos || says("No space left on device"))
     return "Нет свободного места на диске: файл записан не полностью.";
   if (serverText.find("Error reading data from the connection") != String::npos)
     return "Связь с сервером БД потеряна.";
   if (serverText.find("cannot open backup file") != String::npos) return "Не удается открыть файл резервной копии.";
-  // The system's words on a file the server could not open or make.
-  if (serverText.find("No such file or directory") != String::npos)
+  if (says("No such file or directory"))
     return "Файл не найден: нет такого файла или такой папки.";
-  if (serverText.find("Permission denied") != String::npos)
+  if (says("Permission denied"))
     return "Нет доступа к файлу: не хватает прав на этот файл или папку (у сервера БД: у учетной записи, под которой он "
            "работает).";
   if (serverText.find("is not a valid database") != String::npos)
@@ -316,11 +340,18 @@ String ErrorText(const Exception& error) {
                : "Резервирование не завершено: БД может быть повреждена или файл резервной копии записан не полностью.";
   }
   const auto* fib = dynamic_cast<const EFIBError*>(&error);
+  const std::vector<String> lines = ServerSentences(error);
   const String server = ServerErrorText(error);
   // The server's own text on a line of its own after the Russian sentence.
-  if (const String sentence = ServerFailureSentence(server); !sentence.empty()) return sentence + "\r\n" + server;
+  if (const String sentence = ServerFailureSentence(server, fib ? &lines : nullptr); !sentence.empty())
+    return sentence + "\r\n" + server;
   if (!fib) return server;
   if (dynamic_cast<const EFIBInterBaseError*>(&error)) {
+    // The refusal of a database file the server could open only for reading names the file's rights; any
+    // other refusal of kNoPermission, the user's.
+    if (fib->IBErrorCode() == kNoPermission && !lines.empty() && lines[0].rfind(kFileReadOnlyToTheServer, 0) == 0)
+      return "Нет доступа к файлу БД: его права не разрешают серверу БД открыть его для чтения и записи (нет права "
+             "на запись в этот файл у учетной записи, под которой работает сервер БД) : " + server;
     switch (fib->IBErrorCode()) {
       case kLoginFailed:
         return "Неверное имя пользователя или пароль (user_name и password в дополнительных настройках проекта) : " + server;
@@ -334,6 +365,9 @@ String ErrorText(const Exception& error) {
                "ведет на другой компьютер) : " + server;
       case kNoPermission:
         return "Нет прав: пользователю из дополнительных настроек проекта это действие на сервере БД не разрешено : " + server;
+      case kAdminTaskDenied:
+        return "Нет прав: пользователь из дополнительных настроек проекта не SYSDBA и не владелец этой БД, а это "
+               "действие сервер БД разрешает только им : " + server;
       case kDatabaseShutdown:
         return "БД выключена (shutdown) и не принимает подключений : " + server;
       case kBadTransaction:

@@ -615,6 +615,9 @@ String FilterMaskList(const String& filter, int32_t index) {
 // ===================================================================================================
 // The open and save dialogs
 
+// The file type a dialog without a filter lists.
+constexpr const char* kAllFilesType = "Все файлы (*)";
+
 class TFileDialogForm : public TForm {
   RTL_CLASS(TFileDialogForm, TForm)
 public:
@@ -696,10 +699,13 @@ public:
       if (next == String::npos) break;
       pos = next + 1;
     }
-    if (count > 0)
-      FCombo->Send(CB_SETCURSEL, static_cast<WPARAM>(std::clamp(FDialog->FFilterIndex, 1, count) - 1), 0);
-    else
-      FCombo->SetEnabled(false);
+    // Without a filter the list shows every file (FilterMaskList's "*"), and the box says so rather than
+    // standing empty.
+    if (count == 0) {
+      FCombo->Send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kAllFilesType));
+      count = 1;
+    }
+    FCombo->Send(CB_SETCURSEL, static_cast<WPARAM>(std::clamp(FDialog->FFilterIndex, 1, count) - 1), 0);
     String start = FDialog->FInitialDir;
     String fileDir = ExtractFileDir(FDialog->FFileName);
     if (start.empty() || !DirectoryExists(start))

@@ -1135,6 +1135,132 @@ TEST_F(NetworkFaults, AFailedBackupThroughTheServerNamesTheServerAndThePathAndSa
   EXPECT_EQ(BackupRows(), 0);
 }
 
+// Each failure is said by the reason the server's answer gives for it, against the private server (and the
+// embedded engine for a local project): a database file the server may not open (mode 000, also in a folder
+// named like the system's words on a missing file), a user without the right for the backup, a missing
+// file, a wrong password and a stopped server. A file's rights are never laid on the user, nor a user's on
+// the file. The server answers a file it may not write with "no permission for read-write access to
+// database" when it runs as root (it takes a file nobody may write for read-only) and with the system's
+// "Permission denied" otherwise.
+TEST_F(NetworkFaults, EachReasonOfAFailedBackupIsTheOneTheServersAnswerGives) {
+  if (!ThroughTheServer()) GTEST_SKIP() << "no loopback server in this environment";
+  const bool root = geteuid() == 0;
+  const String fileRights = root ? "Нет доступа к файлу БД: его права не разрешают серверу БД открыть его для чтения и записи"
+                                 : "Нет доступа к файлу: не хватает прав на этот файл или папку";
+  const String fileRightsSaid = root ? "no permission for read-write access to database" : "Permission denied";
+  const String user = "VORN_NR_" + IntToStr(static_cast<int64_t>(getpid()));
+  {
+    TFIBDatabase* db = ServerConnection(DatabasesFolder + "/a.gdb");
+    TFIBTransaction* tr = New<TFIBTransaction>(nullptr);
+    tr->SetDefaultDatabase(db);
+    tr->StartTransaction();
+    scratch::Exec(db, tr, "CREATE USER " + user + " PASSWORD 'nr'");
+    tr->Commit();
+    tr->Free();
+    db->Close();
+    db->Free();
+  }
+  ScopeExit dropUser([&] {
+    try {
+      TFIBDatabase* db = ServerConnection(DatabasesFolder + "/a.gdb");
+      TFIBTransaction* tr = New<TFIBTransaction>(nullptr);
+      tr->SetDefaultDatabase(db);
+      tr->StartTransaction();
+      scratch::Exec(db, tr, "DROP USER " + user);
+      tr->Commit();
+      tr->Free();
+      db->Close();
+      db->Free();
+    } catch (const Exception& e) {
+      ADD_FAILURE() << "the test's user stays on the server: " << e.Message();
+    }
+  });
+  // Copies of the database nobody may open, in a folder of their own.
+  const String closed = Root.File("closed"), named = Root.File("No such file or directory");
+  for (const String& folder : {closed, named}) {
+    ASSERT_TRUE(ForceDirectories(folder));
+    chmod(folder.c_str(), 0777);
+    ASSERT_TRUE(CopyFile(DatabasesFolder + "/a.gdb", folder + "/a.gdb", true));
+    ASSERT_EQ(chmod((folder + "/a.gdb").c_str(), 0), 0);
+  }
+  const String stopped = "127.0.0.1/" + IntToStr(ClosedPort());
+  const String sysdba = "user_name=SYSDBA\r\npassword=" + Password;
+  const struct {
+    const char* what;
+    bool remote;
+    String server;
+    String folder;
+    String options;
+    String reason;  // the Russian words the line has after the place
+    String said;    // the server's own words after them
+    const char* notSaid;
+  } cases[] = {
+      {"a file the server may not open", true, Server, closed, sysdba, fileRights, fileRightsSaid, "пользовател"},
+      {"a file the server may not open, in a folder named like a missing file's words", true, Server, named, sysdba,
+       fileRights, fileRightsSaid, "Файл не найден"},
+      {"a local project's file the engine may not open", false, String(), closed, sysdba, fileRights, fileRightsSaid,
+       "пользовател"},
+      {"a user without the right for a backup", true, Server, DatabasesFolder, "user_name=" + user + "\r\npassword=nr",
+       "Нет прав: пользователь из дополнительных настроек проекта не SYSDBA и не владелец этой БД, а это действие сервер "
+       "БД разрешает только им",
+       "You must be either SYSDBA or owner of the database", "файл"},
+      {"a missing file", true, Server, DatabasesFolder + "/нет такой", sysdba,
+       "Файл не найден: нет такого файла или такой папки.", "No such file or directory", "прав"},
+      {"a wrong password", true, Server, DatabasesFolder, "user_name=SYSDBA\r\npassword=not-the-password",
+       "Неверное имя пользователя или пароль", "Your user name and password are not defined", "прав"},
+      {"a stopped server", true, stopped, DatabasesFolder, sysdba, "Нет связи с сервером БД", "Unable to complete network request",
+       "прав"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetProject([&](TDataSet* q) {
+      q->FieldByName("ISREMOTE")->SetAsString(c.remote ? "T" : "F");
+      q->FieldByName("SERVERNAME")->SetAsString(c.server);
+      q->FieldByName("RMFOLDER")->SetText(c.folder);
+      q->FieldByName("RSFOLDER")->SetText(c.remote ? DatabasesFolder : c.folder);
+      q->FieldByName("OPTIONSDB")->SetAsString(c.options);
+    });
+    Module->qProjects->First();
+    Lines->Clear();
+    CheckFiles({"a.gdb"});
+    Module->BackupDatabases(1);
+    std::vector<String> errors;
+    for (const String& line : ReportLines())
+      if (line.rfind("Произошла ошибка : ", 0) == 0) errors.push_back(line);
+    ASSERT_EQ(errors.size(), 1u) << ReportText();
+    const size_t at = errors[0].find(c.reason);
+    EXPECT_NE(at, String::npos) << errors[0];
+    EXPECT_NE(errors[0].find(c.said, at), String::npos) << errors[0];
+    EXPECT_EQ(errors[0].substr(0, errors[0].find(c.said)).find(c.notSaid), String::npos) << errors[0];
+  }
+  EXPECT_EQ(BackupRows(), 0);
+
+  // A restore by the same user: the server refuses to make the database it would write, and says so by the
+  // same code with other parameters ("CREATE" access to "DATABASE"): that is the user's right.
+  SetProject([&](TDataSet* q) {
+    q->FieldByName("ISREMOTE")->SetAsString("T");
+    q->FieldByName("SERVERNAME")->SetAsString(Server);
+    q->FieldByName("RMFOLDER")->SetText(DatabasesFolder);
+    q->FieldByName("RSFOLDER")->SetText(DatabasesFolder);
+    q->FieldByName("OPTIONSDB")->SetAsString(sysdba);
+  });
+  Module->qProjects->First();
+  BackUpAndChooseTheBackup();
+  // The backup's row reads its project's options again once the project is stored.
+  SetProject([&](TDataSet* q) { q->FieldByName("OPTIONSDB")->SetAsString("user_name=" + user + "\r\npassword=nr"); });
+  Module->qBackups->First();
+  CheckFiles({"a.gdb.gbk"});
+  Lines->Clear();
+  Module->RestoreDatabases();
+  const String refusal = "Нет прав: пользователю из дополнительных настроек проекта это действие на сервере БД не разрешено : ";
+  std::vector<String> errors;
+  for (const String& line : ReportLines())
+    if (line.rfind("Произошла ошибка : ", 0) == 0) errors.push_back(line);
+  ASSERT_EQ(errors.size(), 1u) << ReportText();
+  EXPECT_NE(errors[0].find(refusal + "no permission for CREATE access to DATABASE"), String::npos) << errors[0];
+  EXPECT_EQ(CountSampleRows(DatabasesFolder + "/a.gdb"), 300);
+}
+
 TEST_F(NetworkFaults, ARestoreThroughTheServerDoesNotReplaceADatabaseItServesToAnother) {
   if (!ThroughTheServer()) GTEST_SKIP() << "no loopback server in this environment";
   BackUpAndChooseTheBackup();

@@ -982,6 +982,61 @@ TEST_F(KilledThroughFoldersOutsideUtf8, TheNameAboveGoesOnDaWithTheOfferedRestor
   for (const String& m : Window.Messages) EXPECT_EQ(m.find("a.gdb"), String::npos) << m;
 }
 
+// The folder above is a project's database folder too. Its scan takes no file of the second names' form
+// ending in ".restoring" for a restore of its own: the user's own files of that form are named by no start
+// (the program picks such a name free and records it first: one the record does not hold is not the
+// program's, and no restore needs it), and the names the program's restores of the folder below left are
+// named once, by that folder's scan, with what they are.
+TEST_F(KilledThroughFoldersOutsideUtf8, AFolderAboveThatIsAProjectsFolderTooNamesNoNameOfTheFormAsARestoreOfItsOwn) {
+  const String usersOwn = DatabasesFolder + "/.vorn-1-1.restoring";
+  std::ofstream(usersOwn) << "the user's";
+  AddLocalProject("Верх", DatabasesFolder, BackupsFolder);
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    Restart({false, false});
+    String said = ReportText();
+    for (const String& m : Window.Messages) said += m;
+    for (const String& q : Window.Questions) said += q;
+    for (const String& users : {usersOwn, UsersRestore}) EXPECT_EQ(said.find(users), String::npos) << said;
+    EXPECT_EQ(said.find("не создавала"), String::npos) << said;
+    for (const String& program : {UpperWork, CutWork}) {
+      const String report = ReportText();
+      const size_t first = report.find(program + " — ");
+      EXPECT_NE(first, String::npos) << report;
+      EXPECT_EQ(report.find(program + " — ", first + 1), String::npos) << report;
+    }
+  }
+  EXPECT_EQ(FileBytes(usersOwn), "the user's");
+  EXPECT_EQ(FileBytes(UsersRestore), "the user's");
+}
+
+// A user's own file of the second names' form ending in ".restoring" in a project's database folder
+// (a UTF-8 one): the start says nothing of it, this time or the next, and a restore of the folder's
+// database works beside it.
+TEST_F(CutRestore, AUsersFileOfTheSecondNamesFormIsNotToldAtEveryStart) {
+  ASSERT_TRUE(DeleteFile(Work));
+  ASSERT_TRUE(ForgetMadeFile(Work));
+  const String usersOwn = DatabasesFolder + "/.vorn-1-1.restoring";
+  std::ofstream(usersOwn) << "the user's";
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    if (Module) {
+      Module->Free();
+      Module = nullptr;
+    }
+    Window.Messages.clear();
+    Window.Questions.clear();
+    Lines->Clear();
+    OpenModule(false);
+    EXPECT_TRUE(Window.Messages.empty()) << Window.Messages[0];
+    EXPECT_TRUE(Window.Questions.empty()) << Window.Questions[0];
+    EXPECT_EQ(ReportText().find(usersOwn), String::npos) << ReportText();
+  }
+  Restore();
+  EXPECT_TRUE(ReportHas("Восстановление успешно завершено!")) << ReportText();
+  EXPECT_EQ(FileBytes(usersOwn), "the user's");
+}
+
 // ---- entries the program never writes -------------------------------------------------------------------
 
 // A well-formed record whose entries cannot be the program's, each naming a text file of the user's with a

@@ -45,6 +45,8 @@
 #include "ui/base/cxControls.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors/cxButtons.h"
+#include "ui/base/cxScrollBar.h"
+#include "ui/editors/cxEditTextUtils.h"
 #include "ui/editors/cxTextEdit.h"
 #include "ui/grid/cxGrid.h"
 #include "ui/grid/cxGridCustomTableController.h"
@@ -932,6 +934,7 @@ TEST_F(Program, TheOptionsDialogKeepsTheMasks) {
 
 TEST_F(Program, TheReportIsSavedThroughTheSaveDialog) {
   const String file = Root.File("отчет");
+  String type;
   const int code = Run({[] { Login(""); },
                         [] {
                           fmMain->bbReportClick(fmMain->bbReport);
@@ -942,12 +945,20 @@ TEST_F(Program, TheReportIsSavedThroughTheSaveDialog) {
                         },
                         [&] {
                           EXPECT_EQ(Caption(Active()), "Сохранить как");
+                          // "Тип файлов:" names what the dialog lists (the report's dialog has no filter).
+                          char text[64] = {};
+                          HWND combo = headless::FindChildById(Active(), idDlgFilterCombo);
+                          const LRESULT chosen = SendMessage(combo, CB_GETCURSEL, 0, 0);
+                          if (chosen >= 0)
+                            SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(chosen), reinterpret_cast<LPARAM>(text));
+                          type = text;
                           headless::TypeInto(headless::FindChildById(Active(), idDlgFileName), file.c_str());
                           headless::RunUntilIdle();
                           headless::ClickButton(Active(), "Сохранить");
                         },
                         [] { CloseMain(); }});
   EXPECT_EQ(code, 0);
+  EXPECT_EQ(type, "Все файлы (*)");
   // The default extension is added; each line ends with CR LF, a lone CR too.
   EXPECT_EQ(FileBytes(file + ".txt"), "первая строка\r\nвторая\r\nстрока\r\n");
   EXPECT_EQ(LeftSteps, 0);
@@ -1390,6 +1401,38 @@ TEST_F(Program, AtTheSessionsEndAnEditTheCloseCannotSaveIsKeptForTheNextStartAnd
               0);
     EXPECT_NE(told.find("отчет о ней сохранен в файле"), String::npos) << told;
   }
+}
+
+// A run's message that comes once the session's end asked the program to close: nobody is there to answer
+// it, so no box holds the run; its text goes into the run's report, which the end keeps for the next start.
+TEST_F(Program, ARunsMessageAtTheSessionsEndGoesIntoTheKeptReportInsteadOfABox) {
+  AddSampleProject();
+  ExecOwn("UPDATE PROJECTS SET BKFOLDER = '" + BackupsFolder + "/нет такой'");
+  std::filesystem::remove_all(StateHome.c_str());
+  int boxes = 0;
+  std::vector<Step> steps{[] { Login(""); }, [] { headless::KeyPress(VK_F5); },
+                          [] {
+                            ASSERT_EQ(fmMain->VisiblePage(), mpBackup);
+                            RequestSessionEnd(SIGTERM);
+                            fmMain->btBackupAllClick(fmMain->btBackupAll);
+                            RequestSessionEnd(0);
+                            CloseMain();
+                          }};
+  // A message box that came all the same would wait here for an answer: these answer it, and count it.
+  for (int i = 0; i < 2; ++i)
+    steps.push_back([&] {
+      ++boxes;
+      headless::ClickButton(Active(), "OK");
+    });
+  const int code = Run(steps);
+  RequestSessionEnd(0);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(boxes, 0) << "a run's message waited for an answer at the session's end";
+  std::string kept;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator d(std::string(StateHome) + "/vorn", ec), end; !ec && d != end; d.increment(ec))
+    if (d->path().extension() == ".txt") kept += FileBytes(d->path().string());
+  EXPECT_NE(kept.find("Не найден путь до резервных копий БД!"), std::string::npos) << kept;
 }
 
 // The one-character flag of a local project reads "F" from the UTF8 database (not "F" padded to four bytes), so
@@ -3055,5 +3098,259 @@ TEST_F(Program, TheSaveDialogOpensWhereTheReportWasSavedLastWithADatedName) {
   EXPECT_EQ(FileBytes(elsewhere + "/первый.txt"), "строка\r\n");
   EXPECT_TRUE(FileExists(IncludeTrailingPathDelimiter(elsewhere) + offered[2]));
 }
+// A row stored with a database folder that ends in a blank: the backup's refusal names the folder, and the
+// message box keeps the folder and the blank it ends in on one line with the quote after them, however
+// narrow its line: the box breaks its lines at blanks, and the blank shown is a no-break space.
+TEST_F(Program, TheMessageOnAStoredBlankKeepsTheBlankOnTheNamesLine) {
+  AddSampleProject();
+  ExecOwn("UPDATE PROJECTS SET RSFOLDER = '" + DatabasesFolder + " '");
+  String text;
+  int32_t oneLine = 0, fragmentHeight = 0, labelHeight = 0, laidOutHeight = 0;
+  String fragment;
+  const int code = Run({[] { Login(""); },
+                        [] { headless::KeyPress(VK_F5); },
+                        [] { headless::ClickWindow(fmMain->btBackupAll->Handle()); },
+                        [&] {
+                          TCustomForm* box = Screen->ActiveForm();
+                          auto* label = box ? dynamic_cast<TLabel*>(box->FindComponent("Message")) : nullptr;
+                          ASSERT_NE(label, nullptr);
+                          text = label->Caption();
+                          Picture(Active(), "app-stored-blank-message.png");
+                          // The folder's last word up to the quote after it, as the box lays it out.
+                          const String last = DatabasesFolder.substr(DatabasesFolder.find_last_of("/ ") + 1);
+                          const size_t at = text.find(last), close = text.find("»", at);
+                          ASSERT_NE(at, String::npos) << text;
+                          ASSERT_NE(close, String::npos) << text;
+                          fragment = text.substr(at, close + std::strlen("»") - at);
+                          HDC dc = GetDC(nullptr);
+                          HGDIOBJ old = SelectObject(dc, label->Font()->Handle());
+                          auto height = [&](const String& t, int32_t width, UINT flags) {
+                            RECT r{0, 0, width, 0};
+                            DrawText(dc, t.c_str(), -1, &r, DT_CALCRECT | DT_NOPREFIX | flags);
+                            return width == 0 ? static_cast<int32_t>(r.right - r.left) : static_cast<int32_t>(r.bottom - r.top);
+                          };
+                          oneLine = height("»", 1000, DT_WORDBREAK);
+                          // Room for the folder's last word and not for the quote after it.
+                          fragmentHeight = height(fragment, height(last, 0, DT_SINGLELINE) + 1, DT_WORDBREAK);
+                          // The whole text at the label's width takes the label's height: the layout is the box's.
+                          laidOutHeight = height(text, label->Width(), DT_WORDBREAK | DT_EXPANDTABS);
+                          labelHeight = label->Height();
+                          SelectObject(dc, old);
+                          ReleaseDC(nullptr, dc);
+                          headless::ClickButton(Active(), "OK");
+                        },
+                        [] { CloseMain(); }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LeftSteps, 0);
+  EXPECT_NE(text.find("«" + DatabasesFolder + "\u00A0»"), String::npos) << text;
+  EXPECT_GT(oneLine, 0);
+  EXPECT_EQ(fragmentHeight, oneLine) << "the box breaks the line in " << fragment;
+  EXPECT_EQ(laidOutHeight, labelHeight);
+}
+
+// Whether the cell of the row that shows text in the column ends what it cannot show with "...".
+bool CellEndsWithEllipsis(TcxGridDBColumn* AColumn, const String& AText) {
+  auto* info = static_cast<TcxCustomGridTableViewInfo*>(AColumn->GridView()->ViewInfo());
+  const int32_t row = GridRowOf(AColumn, AText);
+  TcxCustomGridRecordViewInfo* record = row >= 0 ? info->RecordsViewInfo()->Items(row) : nullptr;
+  auto* cell = record ? dynamic_cast<TcxGridTableDataCellViewInfo*>(record->GetCellViewInfoByItem(AColumn)) : nullptr;
+  auto* text = cell ? dynamic_cast<TcxCustomTextEditViewInfo*>(cell->EditViewInfo()) : nullptr;
+  return text && (text->DrawTextFlags & TOF_END_ELLIPSIS) != 0;
+}
+
+// A project name of 255 letters, longer than the lists are wide, ends in "..." where it is cut: in the
+// project list, the backup page's project list and the restore page's list of backups.
+TEST_F(Program, TheListsEndANameTheyCutWithAnEllipsis) {
+  AddSampleProject();
+  String name;
+  for (int i = 0; i < 255; ++i) name += "Ш";
+  ExecOwn("INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (GEN_ID(PROJECTS_ID, 1), '" +
+          name + "', '" + DatabasesFolder + "', '" + BackupsFolder + "', 'F', 'user_name=SYSDBA')");
+  AddSampleBackup();
+  bool projects = false, backup = false, restore = false;
+  const int code = Run({[] { Login(""); },
+                        [&] {
+                          ASSERT_EQ(fmMain->VisiblePage(), mpProjects);
+                          projects = CellEndsWithEllipsis(fmMain->gProjectsTNAME, name);
+                          Picture(fmMain->Handle(), "app-projects-long-name.png");
+                          headless::KeyPress(VK_F5);
+                        },
+                        [&] {
+                          backup = CellEndsWithEllipsis(fmMain->gBkProjectsTname, name);
+                          headless::KeyPress(VK_F6);
+                        },
+                        [&] {
+                          restore = CellEndsWithEllipsis(fmMain->gBackupTNAME, name);
+                          Picture(fmMain->Handle(), "app-restore-long-name.png");
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LeftSteps, 0);
+  EXPECT_TRUE(projects);
+  EXPECT_TRUE(backup);
+  EXPECT_TRUE(restore);
+}
+
+// The project's connection options in a memo as tall as four of their lines: with more lines than it shows,
+// its scroll bar has a thumb, which goes from the top of its track to the bottom as the memo scrolls.
+TEST_F(Program, TheOptionsMemoScrollBarHasAThumbThatFollowsTheLines) {
+  AddSampleProject();
+  RECT atEnd{}, atStart{};
+  bool shown = false, enabled = false;
+  const int code = Run({[] { Login(""); },
+                        [&] {
+                          for (const char* line : {"password=x", "sql_role_name=R", "a=1", "b=2", "c=3"}) TypeOptionsLine(line);
+                          TcxScrollBar* bar = fmMain->cxDBMemo->VScrollBar();
+                          shown = bar->Visible();
+                          enabled = bar->Enabled();
+                          atEnd = bar->ThumbRect();
+                          Picture(fmMain->Handle(), "app-projects-options-memo.png");
+                          headless::KeyDown(VK_CONTROL);
+                          headless::KeyPress(VK_HOME);
+                          headless::KeyUp(VK_CONTROL);
+                          headless::RunUntilIdle();
+                          atStart = fmMain->cxDBMemo->VScrollBar()->ThumbRect();
+                          fmMain->Module()->qProjects->Cancel();
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LeftSteps, 0);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(enabled);
+  EXPECT_FALSE(IsRectEmpty(&atEnd));
+  EXPECT_FALSE(IsRectEmpty(&atStart));
+  EXPECT_GT(atEnd.top, atStart.top);
+}
+
+// A field's text refused as the focus leaves it (a path ending in a blank, connection options whose last
+// line does, a name longer than its column): the click that took the focus away brings the refusal once,
+// and the focus goes back to the field. The clicks a mouse user then makes into the field to mend it raise
+// nothing (the refused click used to leave the clicked control holding the mouse: every later click went
+// to it, asked for the focus again and brought the refusal back), and once mended the row is saved as
+// shown. Each field with the clicks that take the focus from it: another editor, the options' memo, the
+// save button, the project list, the check box.
+TEST_F(Program, AfterAFieldsRefusalEveryClickIntoItToMendItRaisesNothing) {
+  AddSampleProject();
+  TpZAZDataSet* projects = nullptr;
+  struct Case {
+    const char* what;
+    std::function<TcxCustomEdit*()> field;
+    const char* column;
+    String refused;  // typed over the field's text
+    String mended;   // the refused text less its last character
+    const char* label;
+    std::function<void()> click;  // the click that takes the focus away
+  };
+  auto inner = [](TcxCustomEdit* e) { return e->InnerControl()->Handle(); };
+  const String folder = DatabasesFolder + "/X ", backups = BackupsFolder + " ", options = "user_name=SYSDBA ",
+               name = String(256, 'N');
+  auto rs = [] { return static_cast<TcxCustomEdit*>(fmMain->edDBRSFolder); };
+  auto bk = [] { return static_cast<TcxCustomEdit*>(fmMain->edDBBKFolder); };
+  auto memo = [] { return static_cast<TcxCustomEdit*>(fmMain->cxDBMemo); };
+  auto nameEdit = [] { return static_cast<TcxCustomEdit*>(fmMain->edDBName); };
+  auto editor = [&](TcxCustomEdit* (*e)()) { return [=] { headless::ClickWindow(inner(e())); }; };
+  auto save = [] { headless::ClickWindow(fmMain->cxButton1->Handle()); };
+  auto list = [] { headless::ClickWindow(fmMain->gProjectsT->Site()->Handle()); };
+  auto check = [] {
+    auto* vi = static_cast<TcxCustomCheckBoxViewInfo*>(fmMain->cbRemote->EditViewInfo());
+    const POINT p = CentreOf(vi->CheckBoxRect);
+    headless::ClickAt(fmMain->cbRemote->Handle(), p.x, p.y);
+  };
+  // The ellipsis button of the backup folder's editor (which would open the folder picker).
+  auto folderButton = [] {
+    TcxCustomEdit* e = fmMain->edDBBKFolder;
+    const POINT p = CentreOf(e->EditViewInfo()->Button(0)->Bounds);
+    headless::ClickAt(e->Handle(), p.x, p.y);
+  };
+  const Case cases[] = {
+      {"folder, another editor", rs, "RSFOLDER", folder, folder.substr(0, folder.size() - 1), "Директория с БД", editor(nameEdit)},
+      {"folder, the memo", rs, "RSFOLDER", folder, folder.substr(0, folder.size() - 1), "Директория с БД", editor(memo)},
+      {"folder, the save button", rs, "RSFOLDER", folder, folder.substr(0, folder.size() - 1), "Директория с БД", save},
+      {"folder, the project list", rs, "RSFOLDER", folder, folder.substr(0, folder.size() - 1), "Директория с БД", list},
+      {"folder, the check box", rs, "RSFOLDER", folder, folder.substr(0, folder.size() - 1), "Директория с БД", check},
+      {"folder, another folder's button", rs, "RSFOLDER", folder, folder.substr(0, folder.size() - 1), "Директория с БД",
+       folderButton},
+      {"backup folder, another editor", bk, "BKFOLDER", backups, BackupsFolder, "Директория для архивных копий", editor(rs)},
+      {"backup folder, the save button", bk, "BKFOLDER", backups, BackupsFolder, "Директория для архивных копий", save},
+      {"options, another editor", memo, "OPTIONSDB", options, "user_name=SYSDBA", "Дополнительные настройки", editor(bk)},
+      {"options, the project list", memo, "OPTIONSDB", options, "user_name=SYSDBA", "Дополнительные настройки", list},
+      {"name, another editor", nameEdit, "NAME", name, String(255, 'N'), "Наименование проекта", editor(rs)},
+      {"name, the save button", nameEdit, "NAME", name, String(255, 'N'), "Наименование проекта", save},
+  };
+  struct Seen {
+    std::vector<String> refusals, whileMending, afterMending;
+    String stored, remote;
+  };
+  std::vector<Seen> seen(std::size(cases));
+  std::vector<Step> steps{[] { Login(""); }, [&] { projects = fmMain->Module()->qProjects; }};
+  auto answer = [](std::vector<String>& into) {
+    return [&into] {
+      if (MessageText() == "(no message box)") return;
+      into.push_back(MessageText());
+      headless::ClickButton(Active(), "OK");
+    };
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    Seen& s = seen[i];
+    // Clicked into, its text replaced by the refused one, then the click elsewhere.
+    steps.push_back([&c] {
+      headless::ClickWindow(c.field()->InnerControl()->Handle());
+      headless::RunUntilIdle();
+      headless::KeyDown(VK_CONTROL);
+      headless::KeyPress('A');
+      headless::KeyUp(VK_CONTROL);
+      headless::TypeText(c.refused.c_str());
+      headless::RunUntilIdle();
+      c.click();
+    });
+    steps.push_back(answer(s.refusals));
+    steps.push_back(answer(s.refusals));
+    // Three clicks into the field, each as the user makes it to put the caret where the text is mended.
+    for (int k = 0; k < 3; ++k) {
+      steps.push_back([&c] { headless::ClickWindow(c.field()->InnerControl()->Handle()); });
+      steps.push_back(answer(s.whileMending));
+    }
+    // The last character taken off with the keyboard, then "Сохранить изменения".
+    steps.push_back([] {
+      headless::KeyDown(VK_CONTROL);
+      headless::KeyPress(VK_END);
+      headless::KeyUp(VK_CONTROL);
+      headless::KeyPress(VK_BACK);
+      headless::RunUntilIdle();
+      headless::ClickWindow(fmMain->cxButton1->Handle());
+    });
+    steps.push_back(answer(s.afterMending));
+    steps.push_back([&, i] {
+      const Case& c = cases[i];
+      Seen& s = seen[i];
+      s.stored = VarToStr(OwnValue(String("SELECT ") + c.column + " FROM PROJECTS"));
+      s.remote = VarToStr(OwnValue("SELECT ISREMOTE FROM PROJECTS"));
+      // Back to the project as it was, for the next case.
+      if (projects->State() != dsBrowse) projects->Cancel();
+      projects->Edit();
+      projects->FieldByName("NAME")->SetAsString("Склад");
+      projects->FieldByName("RSFOLDER")->SetAsString(DatabasesFolder);
+      projects->FieldByName("BKFOLDER")->SetAsString(BackupsFolder);
+      projects->FieldByName("OPTIONSDB")->SetAsString("user_name=SYSDBA");
+      projects->FieldByName("ISREMOTE")->SetAsString("F");
+      fmMain->Module()->SaveProject();
+    });
+  }
+  steps.push_back([] { CloseMain(); });
+  const int code = Run(steps);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LeftSteps, 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    ASSERT_EQ(seen[i].refusals.size(), 1u);
+    EXPECT_EQ(seen[i].refusals[0].rfind(String("Поле «") + cases[i].label + "»", 0), 0u) << seen[i].refusals[0];
+    EXPECT_TRUE(seen[i].whileMending.empty()) << seen[i].whileMending.size() << ": " << seen[i].whileMending[0];
+    EXPECT_TRUE(seen[i].afterMending.empty()) << seen[i].afterMending[0];
+    EXPECT_EQ(seen[i].stored, cases[i].mended);
+    EXPECT_EQ(seen[i].remote, "F");
+  }
+}
+
 }  // namespace
 }  // namespace apptest

@@ -571,7 +571,9 @@ TEST_F(Runs, ARowStoredWithAPathEndingInABlankIsReadAsStoredAndItsRunsAreRefused
     Window.Page = mpBackup;
     Module->qProjects->First();
     EXPECT_EQ(Module->qProjects->FieldByName(c.column)->AsString(), c.stored);
-    const String refusal = "Поле «" + String(c.label) + "» проекта «Склад» оканчивается пробелом: «" + c.stored +
+    // The blank it is about shown as a no-break space: the box keeps it on the name's line.
+    const String shownPath = c.stored.substr(0, c.stored.size() - 1) + "\u00A0";
+    const String refusal = "Поле «" + String(c.label) + "» проекта «Склад» оканчивается пробелом: «" + shownPath +
                            "». Такой путь программа не использует: прежние версии программы читают текст без пробелов в "
                            "конце и работали бы с другой папкой (без пробела в имени). Уберите пробел в конце пути на "
                            "странице «Проекты»; папку, имя которой оканчивается пробелом, переименуйте. Ничего не сделано.";

@@ -7,8 +7,13 @@
 #include "dbaccess/pZAZServices.h"
 #include "rtl/Files.h"
 
-#include <algorithm>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
 
 namespace apptest {
 namespace {
@@ -215,6 +220,44 @@ TEST_F(StartUp, ClosingPostsAPendingEditAndCommits) {
   Module->qProjects->FieldByName("NAME")->SetAsString("Склад «Восток»");
   Module->CloseOwnDatabase();
   EXPECT_EQ(OwnValue("SELECT NAME FROM PROJECTS").AsString(), "Склад «Восток»");
+}
+
+// A copy of the program killed while it wrote the record of the files it makes leaves the record's
+// temporary file ("made-files.<pid>.tmp") in the state folder. The next start removes those whose writer is
+// gone (a process id no process has, and its own, which it is not writing); it keeps the file of a process
+// that runs, every name of another form, and what is no regular file. While another copy holds the record's
+// lock, nothing goes.
+TEST_F(StartUp, TheTemporaryRecordsOfKilledWritersGoAtTheNextStart) {
+  const String state = KeptReportFolder(ProgramFolder);
+  ASSERT_TRUE(ForceDirectories(state));
+  const String own = "made-files." + IntToStr(static_cast<int64_t>(getpid())) + ".tmp";
+  const std::vector<String> gone = {"made-files.999999999.tmp", own};
+  const std::vector<String> kept = {"made-files.1.tmp", "made-files.0999999999.tmp", "made-files.x.tmp",
+                                    "made-files..tmp", "made-files.999999999.tmp~", "other.999999999.tmp"};
+  auto leave = [&] {
+    for (const String& name : gone) std::ofstream(state + "/" + name, std::ios::binary) << "VORNMF3\n";
+    for (const String& name : kept) std::ofstream(state + "/" + name, std::ios::binary) << "VORNMF3\n";
+  };
+  leave();
+  ASSERT_TRUE(ForceDirectories(state + "/made-files.999999998.tmp"));
+  ASSERT_EQ(symlink((state + "/made-files.1.tmp").c_str(), (state + "/made-files.999999997.tmp").c_str()), 0);
+  // Another copy holds the record's lock: the start leaves everything.
+  {
+    const int held = open((state + "/made-files.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    OpenModule();
+    close(held);
+    for (const String& name : gone) EXPECT_TRUE(FileExists(state + "/" + name)) << name;
+    Module->Free();
+    Module = nullptr;
+  }
+  OpenModule(false);
+  EXPECT_TRUE(Window.Messages.empty());
+  for (const String& name : gone) EXPECT_FALSE(PathExists(state + "/" + name)) << name;
+  for (const String& name : kept) EXPECT_TRUE(FileExists(state + "/" + name)) << name;
+  EXPECT_TRUE(DirectoryExists(state + "/made-files.999999998.tmp"));
+  EXPECT_TRUE(PathExists(state + "/made-files.999999997.tmp"));
 }
 
 TEST(Login, ThePasswordMustMatchExactly) {

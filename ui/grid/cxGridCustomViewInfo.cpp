@@ -391,6 +391,12 @@ void TcxGridSite::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, i
   if (HandleAllocated() && !HasFocus() && CanFocusOnClick() && !Shift.Contains(ssDouble)) {
     SetFocus();
     if (!alive->Target()) return;
+    // Refused (the field the focus was to leave kept it, and said why): the press is over, as in the base's
+    // mouse-down, which would ask for the focus again and have the refusal said twice.
+    if (!HasFocus() && !AllowUnfocusedMouseDown()) {
+      SetMouseCapture(false);
+      return;
+    }
   }
   if (HandleAllocated()) Controller()->MouseDown(Button, Shift, X, Y);
   if (alive->Target()) inherited::MouseDown(Button, Shift, X, Y);

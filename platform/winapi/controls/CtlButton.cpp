@@ -268,10 +268,11 @@ LRESULT Handle(Button* b, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDOWN:
       if (b->Type() == BS_GROUPBOX) return 0;
       if (GetFocus() != h) {
+        const TPressWatch press;
         SetFocus(h);
         // Taking the focus runs the owner's code, which may destroy the button (an in-place editor that
         // posts its value and is hidden): then there is nothing left to press.
-        if (!IsWindow(h) || B(h) != b) return 0;
+        if (!IsWindow(h) || B(h) != b || press.Over()) return 0;
       }
       b->tracking = true;
       SetCapture(h);

@@ -354,7 +354,9 @@ LRESULT Handle(Combo* c, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       }
       if (c->Simple()) return 0;
+      const TPressWatch press;
       if (GetFocus() != h && GetFocus() != c->edit) SetFocus(h);
+      if (press.Over()) return 0;
       if (c->DropList() || p.x >= r.right - ButtonWidth() - 1) {
         DropDown(c);
         c->pressedButton = true;

@@ -990,7 +990,9 @@ LRESULT Handle(Edit* e, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CHAR: Char(e, static_cast<char32_t>(wp)); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
+      const TPressWatch press;
       if (GetFocus() != h) SetFocus(h);
+      if (press.Over()) return 0;
       int p = CharFromPoint(e, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
       if (msg == WM_LBUTTONDBLCLK) {
         int a = p, b = p;

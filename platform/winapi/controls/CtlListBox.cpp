@@ -477,7 +477,9 @@ LRESULT Handle(ListBox* l, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
+      const TPressWatch press;
       if (GetFocus() != h) SetFocus(h);
+      if (press.Over()) return 0;
       bool outside = false;
       int i = ItemAt(l, GET_Y_LPARAM(lp), &outside, GET_X_LPARAM(lp));
       if (msg == WM_LBUTTONDBLCLK) {

@@ -621,7 +621,9 @@ LRESULT Handle(ListView* v, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN: {
       if (v->edit) EndEdit(v, true);
+      const TPressWatch press;
       if (GetFocus() != h) SetFocus(h);
+      if (press.Over()) return 0;
       LVHITTESTINFO hi{{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, 0, -1, 0, 0};
       HitTest(v, &hi);
       if (hi.iItem < 0) {

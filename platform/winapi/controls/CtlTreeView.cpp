@@ -733,7 +733,9 @@ LRESULT Handle(Tree* t, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN: {
       if (t->edit) EndEdit(t, true);
+      const TPressWatch press;
       if (GetFocus() != h) SetFocus(h);
+      if (press.Over()) return 0;
       TVHITTESTINFO hi{{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, 0, nullptr};
       HitTest(t, &hi);
       Node* n = N(t, hi.hItem);

@@ -2,10 +2,15 @@
 // Shared plumbing of the built-in window classes: per-window state in the window's extra bytes,
 // notifications to the parent, text conversion and measuring.
 
+#include <cstdint>
 #include <string>
 
 #include "winapi/WinCtrls.h"
 #include "winapi/Messages.h"
+
+namespace winapi::detail {
+uint64_t ButtonReleasesTaken();  // Wm.h
+}  // namespace winapi::detail
 
 namespace winapi::ctl {
 
@@ -64,4 +69,18 @@ void FrameRect3D(HDC dc, RECT r, int topLeftColor, int bottomRightColor);
 void DottedFocusRect(HDC dc, RECT r);
 // The window's text, as the window procedure keeps it.
 std::string WindowText(HWND hwnd);
+// A press that a control takes the focus for, watched while it does: the field the focus leaves may refuse
+// it (its text is refused as it is handed over), take the focus back and say why in a message box, whose
+// loop takes the press's release. Such a press is over once the focus is taken: a control that went on to
+// track it would keep the mouse with no button held, and every later click of the program would come to
+// it (and ask for the focus again, and bring the message back).
+class TPressWatch {
+public:
+  TPressWatch() : FReleases(detail::ButtonReleasesTaken()) {}
+  // Whether a button was released since the press was taken.
+  bool Over() const { return detail::ButtonReleasesTaken() != FReleases; }
+
+private:
+  uint64_t FReleases;
+};
 }  // namespace winapi::ctl

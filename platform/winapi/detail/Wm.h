@@ -214,6 +214,9 @@ void InjectChar(uint32_t codePoint);
 void SetInputDeviceTime(uint32_t time);
 // The seq of the input queued last (0: none yet); what is queued later has a greater one.
 uint64_t LastInputQueued();
+// How many mouse button releases were taken out of the queue so far (by any message loop, a modal one run
+// inside a handler included).
+uint64_t ButtonReleasesTaken();
 void ResetInput();
 BYTE* AsyncKeyState();
 

@@ -119,6 +119,7 @@ struct WmState {
   uint32_t inputDeviceTime = 0;  // the device time of the input being injected (see SetInputDeviceTime)
   BYTE syncKeys[256] = {};
   BYTE asyncKeys[256] = {};
+  uint64_t releasesTaken = 0;  // mouse button releases taken out of the queue (ButtonReleasesTaken)
   POINT cursor{0, 0};
   Click lastClick;
   UINT doubleClickTime = 500;

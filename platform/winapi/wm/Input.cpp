@@ -375,6 +375,7 @@ bool TakeInput(const InputEvent& e, MSG& m) {
   }
   if (e.kind == InputEvent::Char) return true;
   if (e.vk) UpdateKeyState(gWm.syncKeys, e.vk, e.down);
+  if (e.vk && !e.down) ++gWm.releasesTaken;
   HWND h = e.target;
   if (HasHooks(WH_MOUSE)) {
     MOUSEHOOKSTRUCT mh{e.pt, h, static_cast<UINT>(e.hit), 0};
@@ -531,6 +532,8 @@ void InjectChar(uint32_t cp) {
 void SetInputDeviceTime(uint32_t time) { gWm.inputDeviceTime = time; }
 
 uint64_t LastInputQueued() { return gWm.inputSeq; }
+
+uint64_t ButtonReleasesTaken() { return gWm.releasesTaken; }
 
 void ResetInput() {
   gWm.input.clear();

@@ -213,6 +213,7 @@ BOOL PeekImpl(MSG* out, HWND hwnd, UINT lo, UINT hi, UINT flags) {
       InputEvent e = *it;
       if (!e.target || !FindWindowObj(e.target)) {
         if (e.kind == InputEvent::Key) UpdateKeyState(gWm.syncKeys, e.vk, e.down);
+        if (e.kind == InputEvent::Mouse && e.vk && !e.down) ++gWm.releasesTaken;  // released where no window of ours is
         if (e.kind == InputEvent::Mouse && !e.target && e.msg != WM_MOUSEWHEEL && e.msg != WM_MOUSEHWHEEL)
           PointerOverNone();
         gWm.input.erase(it);

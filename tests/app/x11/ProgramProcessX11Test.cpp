@@ -1397,6 +1397,84 @@ TEST_F(ProgramProcess, AFolderTypedWithABlankAtItsEndIsRefusedAndTheBackupNeverT
   EXPECT_EQ(folders.begin()->second, std::vector<std::string>{"a.gdb.gbk"}) << FilesUnder(backups);
 }
 
+// Under openbox, as a mouse user meets it: a blank typed at the end of the database folder, and a click into
+// the project's name. The folder is refused once, in a message answered by a click on its "OK"; the clicks
+// into the folder's field that follow (to put the caret where the blank is) bring no message back (each used
+// to go to the name's field, which took the mouse with the refused click, and bring the refusal again), the
+// blank is taken off, and "Сохранить изменения" stores the folder as shown.
+TEST_F(ProgramProcess, UnderOpenboxTheClicksThatMendARefusedFolderBringNoMessage) {
+  x11peer::PrivateXServer server(1280, 800, true);
+  if (server.Display().empty()) GTEST_SKIP() << "no Xvfb with openbox of the test's own could be started";
+  ScopeExit beforeTheServer([&] {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+    desktop_.reset();
+    peer_.reset();
+  });
+  Display = server.Display();
+  desktop_ = std::make_unique<desktop::Desktop>(Display.c_str());
+  peer_ = std::make_unique<x11peer::Peer>(Display.c_str());
+  ASSERT_TRUE(desktop_->Ok() && peer_->Ok());
+  const std::string databases = Root.File("databases");
+  ASSERT_TRUE(ForceDirectories(databases));
+  const String own = ProgramFolder + "/db.gdb";
+  ExecOnDatabase(own,
+                 "INSERT INTO PROJECTS (ID, NAME, RSFOLDER, ISREMOTE, OPTIONSDB) VALUES (GEN_ID(PROJECTS_ID, 1), "
+                 "'Склад', '" + databases + "', 'F', 'user_name=SYSDBA')",
+                 1);
+  // A window other than the main one: a message of the program (it bears the program's title too).
+  std::vector<std::string> boxes;
+  unsigned long main = 0;
+  auto box = [&]() -> desktop::TopWindow {
+    for (const desktop::TopWindow& w : Windows())
+      if (w.Id != main) return w;
+    return desktop::TopWindow{};
+  };
+  ASSERT_TRUE(StartAndLogIn()) << FileBytes(Log);
+  main = MainWindow();
+  ClickAtTop(kDatabaseFolderX, kDatabaseFolderY);
+  Tap(0xFF57);  // End
+  peer_->Type(" ");
+  ClickAtTop(kDatabaseFolderX, kDatabaseFolderY - 22);  // the project's name
+  desktop::TopWindow refusal;
+  const bool refused = WaitUntil("the folder refused", [&] { return (refusal = box()).Id != 0; }, 60);
+  x11peer::SavePng(ArtifactPath("x11-process-openbox-folder-refused.png"), peer_->Grab(0, 0, 1280, 800), 1280, 800);
+  ASSERT_TRUE(refused) << "the screen is in x11-process-openbox-folder-refused.png\n" << FileBytes(Log);
+  // "OK" in the middle of the message's bottom row.
+  peer_->Click(refusal.X + refusal.Width / 2, refusal.Y + refusal.Height - 24);
+  ASSERT_TRUE(WaitUntil("the message answered", [&] { return box().Id == 0 && desktop_->Focused() == main; }, 30));
+  // A message that comes within a while of a click (the refusal came back at once, with each click).
+  auto watch = [&](int milliseconds) {
+    const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (Clock::now() < until && boxes.empty()) {
+      if (box().Id != 0) boxes.push_back(box().Title);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  };
+  // Three clicks into the folder's field; then the blank taken off and the row saved. A message that came
+  // would take the keys and the click.
+  for (int i = 0; i < 3 && boxes.empty(); ++i) {
+    ClickAtTop(kDatabaseFolderX, kDatabaseFolderY);
+    peer_->Sync();
+    watch(1500);
+  }
+  x11peer::SavePng(ArtifactPath("x11-process-openbox-folder-mending.png"), peer_->Grab(0, 0, 1280, 800), 1280, 800);
+  Tap(0xFF57);  // End
+  Tap(0xFF08);  // BackSpace
+  ClickAt(kSaveProjectX, kSaveProjectFromBottom);
+  peer_->Sync();
+  watch(3000);
+  x11peer::SavePng(ArtifactPath("x11-process-openbox-folder-mended.png"), peer_->Grab(0, 0, 1280, 800), 1280, 800);
+  EXPECT_TRUE(boxes.empty()) << boxes.size() << " messages came back, the first \"" << (boxes.empty() ? "" : boxes[0])
+                             << "\"; the screen is in x11-process-openbox-folder-mending.png";
+  ASSERT_EQ(kill(pid_, SIGTERM), 0);
+  EXPECT_EQ(WaitForExit(), 0) << FileBytes(Log);
+  EXPECT_EQ(VarToStr(DatabaseValue(own, "SELECT RSFOLDER FROM PROJECTS", 1)), databases);
+}
+
 // Runs a script through isql-fb on the embedded engine, as another tool writes a database; "" when it
 // went through, else what the tool said.
 std::string WrittenByIsql(const std::string& database, const std::string& sql, const std::string& scratchFolder) {
@@ -1527,6 +1605,9 @@ struct DisplayEndCase {
   bool (*open)(class ProgramDisplayEnds&);
   // The backups the program's list holds before and after.
   int backups = 0;
+  // The message a session's end closed unread, which the report it keeps for the next start holds (none:
+  // nothing to keep).
+  const char* kept = nullptr;
 };
 void PrintTo(const DisplayEndCase& c, std::ostream* out) { *out << c.name; }
 
@@ -1620,6 +1701,26 @@ TEST_P(ProgramDisplayEnds, TheXServerKilledUnderXfwm4EndsTheProgramWithStatusZer
             GetParam().backups);
 }
 
+// A logout (SIGTERM) ends the program as the display's end does, whatever modal window waits for an answer:
+// a message box or a question of a run no longer holds the run, and the program, until someone answers
+// it. A run's message the end closed unread goes into the report the end keeps for the next start.
+TEST_P(ProgramDisplayEnds, ASigtermEndsTheProgramWithStatusZeroWhateverModalWindowWaits) {
+  ASSERT_TRUE(GetParam().open(*this)) << FileBytes(Log);
+  ASSERT_EQ(kill(pid_, SIGTERM), 0);
+  // Well inside the time a logout waits for a program before it kills it.
+  EXPECT_EQ(WaitForExit(20), 0) << FileBytes(Log);
+  EXPECT_TRUE(Windows().empty());
+  EXPECT_NE(Settings().find("\"Pellwick\" \"Vorn\" \"TfmMain\""), std::string::npos) << Settings();
+  EXPECT_EQ(DatabaseValue(ProgramFolder + "/db.gdb", "SELECT COUNT(*) FROM BACKUPS", 1).AsInteger(),
+            GetParam().backups);
+  if (!GetParam().kept) return;
+  std::string reports;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator d(Root.File("home/.local/state/vorn"), ec), end; !ec && d != end; d.increment(ec))
+    if (d->path().extension() == ".txt") reports += FileBytes(d->path().string());
+  EXPECT_NE(reports.find(GetParam().kept), std::string::npos) << reports;
+}
+
 const DisplayEndCase kDisplayEndCases[] = {
     {"MainWindowAlone", [](ProgramDisplayEnds& t) { return t.LogIn(); }},
     {"Login", [](ProgramDisplayEnds& t) { return t.StartToTheLogin(); }},
@@ -1628,7 +1729,8 @@ const DisplayEndCase kDisplayEndCases[] = {
      [](ProgramDisplayEnds& t) {
        return t.LogIn() && t.Tap(XkF1) && t.ABoxHasTheKeyboard("the message box", ProductTitle);
      }},
-    {"MessageBoxOfARun", [](ProgramDisplayEnds& t) { return t.BackupIntoAMissingFolder(); }},
+    {"MessageBoxOfARun", [](ProgramDisplayEnds& t) { return t.BackupIntoAMissingFolder(); }, 0,
+     "Не найден путь до резервных копий БД!"},
     // Unanswered, the question takes nothing off the list.
     {"QuestionOfARun", [](ProgramDisplayEnds& t) { return t.RestoreFromAGoneFolder(); }, 1},
 };

@@ -518,6 +518,37 @@ TEST_F(FileDialogsTest, NamesWithALeadingBlankOrAQuoteGiveTheirOwnFile) {
   multi->Free();
 }
 
+// Without a filter the list holds every file, and "Тип файлов:" says so instead of standing empty; the
+// default extension still completes a typed name.
+TEST_F(FileDialogsTest, WithoutAFilterTheTypeBoxNamesEveryFile) {
+  TSaveDialog* d = New<TSaveDialog>(Application);
+  d->SetInitialDir(Dir);
+  d->SetDefaultExt("*.txt");
+  std::vector<String> listed;
+  String shown;
+  LRESULT count = -1, chosen = -1;
+  BOOL enabled = FALSE;
+  headless::WhenIdle([&] {
+    HWND combo = Ctl(idDlgFilterCombo);
+    listed = ListItems(Ctl(idDlgFileList));
+    count = SendMessage(combo, CB_GETCOUNT, 0, 0);
+    chosen = SendMessage(combo, CB_GETCURSEL, 0, 0);
+    char text[64] = {};
+    if (chosen >= 0) SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(chosen), reinterpret_cast<LPARAM>(text));
+    shown = text;
+    enabled = IsWindowEnabled(combo);
+  });
+  TypeName("отчет");
+  EXPECT_TRUE(d->Execute());
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(chosen, 0);
+  EXPECT_EQ(shown, "Все файлы (*)");
+  EXPECT_TRUE(enabled);
+  EXPECT_EQ(listed, (std::vector<String>{"a.txt", "b.txt", "c.log", "Отчёт.txt"}));
+  EXPECT_EQ(d->FileName(), Dir + "/отчет.txt");
+  d->Free();
+}
+
 TEST_F(FileDialogsTest, FilterTypeChangesTheListAndIsKeptOnSuccess) {
   TOpenDialog* d = New<TOpenDialog>(Application);
   d->SetInitialDir(Dir);
