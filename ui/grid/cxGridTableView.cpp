@@ -1332,6 +1332,7 @@ TClass TcxGridTableView::GetBackgroundBitmapsClass() { return TcxGridTableBackgr
 TClass TcxGridTableView::GetFilteringClass() { return TcxGridTableFiltering::StaticClass(); }
 TClass TcxGridTableView::GetOptionsBehaviorClass() { return TcxGridTableOptionsBehavior::StaticClass(); }
 TClass TcxGridTableView::GetOptionsCustomizeClass() { return TcxGridTableOptionsCustomize::StaticClass(); }
+TClass TcxGridTableView::GetOptionsDataClass() { return TcxGridTableOptionsData::StaticClass(); }
 TClass TcxGridTableView::GetOptionsSelectionClass() { return TcxGridTableOptionsSelection::StaticClass(); }
 TClass TcxGridTableView::GetOptionsViewClass() { return TcxGridTableOptionsView::StaticClass(); }
 TClass TcxGridTableView::GetStylesClass() { return TcxGridTableViewStyles::StaticClass(); }
@@ -1529,6 +1530,7 @@ RTL_DEFINE_CLASS(TcxGridTableSummaryItem)
 RTL_DEFINE_CLASS(TcxGridTableSummaryGroupItemLink)
 RTL_DEFINE_CLASS(TcxGridTableOptionsBehavior)
 RTL_DEFINE_CLASS(TcxGridTableOptionsCustomize)
+RTL_DEFINE_CLASS(TcxGridTableOptionsData)
 RTL_DEFINE_CLASS(TcxGridTableOptionsSelection)
 RTL_DEFINE_CLASS(TcxGridTableOptionsView)
 RTL_DEFINE_CLASS(TcxGridPreview)

@@ -288,6 +288,13 @@ private:
   bool FGroupRowSizing = false;
 };
 
+// The rows-and-columns view's data options: the inherited ones, with their defaults.
+class TcxGridTableOptionsData : public TcxCustomGridTableOptionsData {
+  RTL_CLASS(TcxGridTableOptionsData, TcxCustomGridTableOptionsData)
+public:
+  using TcxCustomGridTableOptionsData::TcxCustomGridTableOptionsData;
+};
+
 class TcxGridTableOptionsSelection : public TcxCustomGridTableOptionsSelection {
   RTL_CLASS(TcxGridTableOptionsSelection, TcxCustomGridTableOptionsSelection)
   RTL_PUBLISHED_DECL
@@ -696,6 +703,7 @@ public:
   TClass GetFilteringClass() override;
   TClass GetOptionsBehaviorClass() override;
   TClass GetOptionsCustomizeClass() override;
+  TClass GetOptionsDataClass() override;
   TClass GetOptionsSelectionClass() override;
   TClass GetOptionsViewClass() override;
   TClass GetStylesClass() override;

@@ -589,6 +589,18 @@ TEST_F(TableViewTest, OptionLimitsAndCellMultiSelect) {
   EXPECT_TRUE(selection->MultiSelect()) << "cell multi-selection keeps multi-selection on";
 }
 
+// The view's data options are of its own class, with the inherited defaults.
+TEST_F(TableViewTest, DataOptionsAreTheRowsViewsOwnWithTheInheritedDefaults) {
+  TcxCustomGridTableOptionsData* data = View->OptionsData();
+  EXPECT_EQ(data->ClassName(), "TcxGridTableOptionsData");
+  EXPECT_FALSE(data->Appending());
+  EXPECT_TRUE(data->CancelOnExit());
+  EXPECT_TRUE(data->Deleting());
+  EXPECT_TRUE(data->DeletingConfirmation());
+  EXPECT_TRUE(data->Editing());
+  EXPECT_TRUE(data->Inserting());
+}
+
 TEST_F(TableViewTest, PreviewTakesOnlyItsOwnViewsColumns) {
   TcxGridColumn* column = View->Columns(2);
   View->Preview()->SetColumn(column);
