@@ -64,10 +64,11 @@ void X11Pixels::PrepareWhenQuiet(DWORD& timeoutMs) {
   bool due = segmentPagesDue_;
   for (const auto& [h, n] : x_.natives_) due = due || (n.maximiseDue && n.mapped);
   if (!due) return;
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = Now();
   if (now - x_.lastBusy_ < kQuietBeforePreparing) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kQuietBeforePreparing - (now - x_.lastBusy_));
-    timeoutMs = std::min<DWORD>(timeoutMs, static_cast<DWORD>(left.count()) + 1);
+    // (Never longer than the quiet itself, whatever moment the last busy one was read at.)
+    const int left = WaitMs(kQuietBeforePreparing - (now - x_.lastBusy_), static_cast<int>(kQuietBeforePreparing.count()));
+    timeoutMs = std::min<DWORD>(timeoutMs, static_cast<DWORD>(left) + 1);
     return;
   }
   if (gQuietPreparationObserver) gQuietPreparationObserver();
@@ -138,7 +139,7 @@ void X11Pixels::KeepRestorePicture(Native& n, wd::Window* w, POINT shown, const 
   n.shown = keptShown;
   n.area = keptArea;
   n.restoreBackground = false;
-  n.restoreTaken = std::chrono::steady_clock::now();
+  n.restoreTaken = Now();
 }
 
 void X11Pixels::ReadyRestoreGround(Native& n, wd::Window* w) {

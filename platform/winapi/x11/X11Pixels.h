@@ -33,11 +33,11 @@ public:
     n.givenUp = false;
     n.owed = wd::OwedPaints(w);
     n.owedLeft = n.owed.size();
-    n.owedProgress = std::chrono::steady_clock::now();
+    n.owedProgress = Now();
   }
   bool PictureDone(Native& n, wd::Window* w) {
     size_t left = wd::PaintsOwed(n.owed);
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = Now();
     if (left == 0) {
       for (const wd::OwedPaint& o : wd::OwedPaints(w))
         if (std::none_of(n.owed.begin(), n.owed.end(), [&](const wd::OwedPaint& p) { return p.window == o.window; })) {

@@ -63,6 +63,26 @@ extern void (*gPresentObserver)(HWND, const RECT&);
 extern unsigned long gPicturesGivenUp;
 extern void (*gGeometryWaitObserver)(HWND);
 extern void (*gQuietPreparationObserver)();
+extern void (*gWaitObserver)(int ms);
+
+// The backend's clock: the monotonic clock, unless a test installed another (SetX11ClockForTests). Every
+// time the backend keeps, and every length it waits, comes from its readings.
+using Clock = std::chrono::steady_clock;
+extern Clock::time_point (*gClockForTests)();
+inline Clock::time_point Now() { return gClockForTests ? gClockForTests() : Clock::now(); }
+// The most any one wait on the connection lasts: the loop, a clipboard read, a drag's answers and the waits
+// for a property or an expose look again at least this often, however long their caller would sleep.
+inline constexpr int kWaitMost = 1000;
+// A wait of `left` (a due time less a reading of the clock, which may come from any moment: negative when
+// the due time has passed, however far) in whole milliseconds, rounded up, within [0, most].
+inline int WaitMs(Clock::duration left, int most) {
+  if (left <= Clock::duration::zero()) return 0;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return static_cast<int>(std::min<long long>(ms, std::clamp(most, 0, kWaitMost)));
+}
+// Waits for the descriptors up to `ms` milliseconds, held within [0, kWaitMost] whatever the caller
+// worked out (no wait of the backend is negative, which poll takes as no limit, nor unbounded).
+int PollFor(pollfd* fds, nfds_t count, long long ms);
 
 // The connection to the X server is gone (the server ended, or it closed this client). Xlib would end the
 // process there and then, in the middle of whatever it does; the connection is marked lost instead, every

@@ -15,7 +15,7 @@ void X11Windows::Close() {
 }
 
 bool X11Windows::Withdrawing(Native& n) {
-  if (n.withdrawing && (!x_.wm_ || std::chrono::steady_clock::now() - n.withdrawnAt >= kWithdrawWait)) n.withdrawing = false;
+  if (n.withdrawing && (!x_.wm_ || Now() - n.withdrawnAt >= kWithdrawWait)) n.withdrawing = false;
   return n.withdrawing;
 }
 
@@ -303,7 +303,7 @@ void X11Windows::MapWithPicture(HWND h, Native& n, wd::Window* w) {
   // A window that may be maximised has the buffer of that size made after the start, not on its way to the
   // screen (see PrepareWhenQuiet).
   n.maximiseDue = (w->style & WS_MAXIMIZEBOX) && (w->style & WS_THICKFRAME) && !n.overrideRedirect;
-  x_.lastBusy_ = std::chrono::steady_clock::now();
+  x_.lastBusy_ = Now();
   // A window shown is on the screen when the show returns, as on the platform: what the program does next
   // may keep its loop busy for a while (the main window built beneath the login), and a window that the
   // manager put on the screen meanwhile would show nothing but its background until then. An icon is not
@@ -328,17 +328,17 @@ Bool NoteExpose(Display*, XEvent* ev, XPointer arg) {
 
 bool X11Windows::AwaitExposed(::Window xw, int ms) {
   ExposeSeen want{xw, false};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  const auto deadline = Now() + std::chrono::milliseconds(ms);
   XFlush(x_.dpy_);
   for (;;) {
     XEventsQueued(x_.dpy_, QueuedAfterReading);
     XEvent ev;
     XCheckIfEvent(x_.dpy_, &ev, NoteExpose, reinterpret_cast<XPointer>(&want));
     if (want.seen || gDisplayLost) return want.seen;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
+    const auto left = deadline - Now();
+    if (left <= Clock::duration::zero()) return false;
     pollfd fd{ConnectionNumber(x_.dpy_), POLLIN, 0};
-    poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 20)));
+    PollFor(&fd, 1, WaitMs(left, 20));
   }
 }
 

@@ -129,7 +129,7 @@ void X11Wm::TakeWmReports() {
   for (const auto& [h, n] : x_.natives_)
     if (n.reportedExtents || n.reportedState || n.reportedArea) reporting.emplace_back(n.reportedFirst, h);
   std::sort(reporting.begin(), reporting.end());
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = Now();
   for (const auto& [first, h] : reporting) {
     auto it = x_.natives_.find(h);
     if (it == x_.natives_.end()) continue;
@@ -429,7 +429,7 @@ void X11Wm::KeepRestoredRect(HWND h, bool kindTold) {
   if (it == x_.natives_.end() || !w || !it->second.keepRestored) return;
   Native& n = it->second;
   if ((w->style & (WS_MAXIMIZE | WS_MINIMIZE)) || !n.mapped || n.wmMaximized || n.wmIconic ||
-      std::chrono::steady_clock::now() - n.restoredAt > 5 * kGeometryWait) {
+      Now() - n.restoredAt > 5 * kGeometryWait) {
     n.keepRestored = false;
     return;
   }
@@ -752,7 +752,7 @@ void X11Wm::ReadWmState(const Native& n, bool* maximized, bool* iconic) {
 // restored, with the WM_SIZE the windows expect.
 bool X11Wm::SyncStateFromWm(HWND h, Native& n, bool maximized, bool iconic) {
   if (!n.mapped) return false;
-  bool patient = std::chrono::steady_clock::now() - n.pendingSince < std::chrono::seconds(2);
+  bool patient = Now() - n.pendingSince < std::chrono::seconds(2);
   if (n.pendingMaximized >= 0) {
     if ((n.pendingMaximized == 1) == maximized || !patient) n.pendingMaximized = -1;
     else maximized = n.pendingMaximized == 1;
@@ -993,7 +993,7 @@ void X11Wm::TopLevelChanged(HWND h) {
         // The manager keeps the window (it gave it a state): it is told, and says when it let go.
         const std::vector<long> state = x_.Longs(it->second.xwin, x_.aWmState_, x_.aWmState_, 1);
         it->second.withdrawing = !state.empty() && state[0] != WithdrawnState;
-        it->second.withdrawnAt = std::chrono::steady_clock::now();
+        it->second.withdrawnAt = Now();
         XWithdrawWindow(x_.dpy_, it->second.xwin, x_.screen_);
       } else
         XUnmapWindow(x_.dpy_, it->second.xwin);
@@ -1062,7 +1062,7 @@ void X11Wm::TopLevelChanged(HWND h) {
       SendWmState(n, maximized, x_.aMaxVert_, x_.aMaxHorz_);
       n.wmMaximized = maximized;
       n.pendingMaximized = maximized ? 1 : 0;
-      n.pendingSince = std::chrono::steady_clock::now();
+      n.pendingSince = Now();
     }
     if (iconic != n.wmIconic) {
       if (iconic)
@@ -1071,7 +1071,7 @@ void X11Wm::TopLevelChanged(HWND h) {
         XMapRaised(x_.dpy_, n.xwin);
       n.wmIconic = iconic;
       n.pendingIconic = iconic ? 1 : 0;
-      n.pendingSince = std::chrono::steady_clock::now();
+      n.pendingSince = Now();
     }
     if (placed && (!SameRect(oldRect, n.rect) || !SameRect(oldArea, n.area))) wins_.MoveXWindow(n);
   } else if (!SameRect(oldArea, n.area)) {
@@ -1086,7 +1086,7 @@ void X11Wm::TopLevelChanged(HWND h) {
   // One kept as the window took the maximised geometry in the normal state a moment ago is that picture.
   if (byWm && !iconic && maximized && !n.styleMaximized && wasMapped && !n.overrideRedirect) {
     RECT work{};
-    if (n.restorePicture && std::chrono::steady_clock::now() - n.restoreTaken >= kFillBeforeState)
+    if (n.restorePicture && Now() - n.restoreTaken >= kFillBeforeState)
       pix_.DropRestorePicture(n, w);
     if (!n.restorePicture && SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) && !FillsWorkArea(w, oldArea, work))
       pix_.KeepRestorePicture(n, w, oldShown, oldArea);
@@ -1115,7 +1115,7 @@ void X11Wm::TopLevelChanged(HWND h) {
 // A manager that sends no geometry after all (the size did not change), or a window that does not get to
 // paint, is not kept waiting for long.
 void X11Wm::GiveSyncValues() {
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = Now();
   for (auto& [h, n] : x_.natives_) {
     if (!n.syncWanted || !n.syncCounter) continue;
     wd::Window* w = wd::FindWindowObj(h);
