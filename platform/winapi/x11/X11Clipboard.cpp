@@ -384,9 +384,11 @@ winapi::Backend::ForeignClipboard X11Clipboard::FetchClipboard(std::string& text
       wd::SelectionTextReader::State state;
       wd::AnswerType kind;
       bool empty;    // an empty piece: the last one
-      bool tooLong;  // refused as longer than the program takes
+      bool tooLong;   // refused as longer than the program takes
+      bool switched;  // refused as a piece of another type or format than those before
     };
-    return Read{state, kind, count == 0 && type != None, state == wd::SelectionTextReader::State::kFailed && past};
+    const bool failed = state == wd::SelectionTextReader::State::kFailed;
+    return Read{state, kind, count == 0 && type != None, failed && past, failed && piece && reader.Switched()};
   };
   using State = wd::SelectionTextReader::State;
   const auto silence = kClipboardSilence;
@@ -429,11 +431,12 @@ winapi::Backend::ForeignClipboard X11Clipboard::FetchClipboard(std::string& text
           heard();
           continue;
         }
-        // Done; or refused (more than the program takes, or no text), when the pieces still to come are
-        // taken out as they come.
+        // Done; or refused (more than the program takes, a piece of another type or format than those
+        // before, or no text), when the pieces still to come are taken out as they come.
         const bool over = got.state == State::kDone || got.empty;
         hold(over ? 0 : owner, !over);
         if (got.tooLong) return winapi::Backend::ForeignClipboard::kTooLong;
+        if (got.switched) return winapi::Backend::ForeignClipboard::kSwitched;
         if (got.state != State::kDone) return winapi::Backend::ForeignClipboard::kNoText;
         text = reader.TakeText();
         return winapi::Backend::ForeignClipboard::kTaken;
