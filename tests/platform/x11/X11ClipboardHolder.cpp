@@ -79,9 +79,11 @@ void Holder::WritePiece(Transfer& t) {
   ++t.written;
   if (n == 0) t.requestor = 0;  // the empty piece was the last
   if (++pieces_ == exposeAfter_ && exposeWindow_) {
+    // Marked before the server is asked: the program may have the expose, and have put the window back,
+    // before this connection's round trip has ended (a put the test counts only once the mark is set).
+    exposed_ = true;
     XClearArea(D(display_), exposeWindow_, 0, 0, 0, 0, True);
     XSync(D(display_), False);
-    exposed_ = true;
   }
   XFlush(D(display_));
 }

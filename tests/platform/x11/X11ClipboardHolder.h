@@ -47,7 +47,8 @@ public:
   // The pieces it has written (the empty last one included), over all its transfers.
   int Pieces() const { return pieces_; }
   // Another window of that program over `window` goes once it has written `pieces` pieces: the server
-  // exposes what it covered (the window's whole area). Exposed() tells that it has gone.
+  // exposes what it covered (the window's whole area). Exposed() tells that it has gone, or is going: it is
+  // set just before the server is asked.
   void ExposeAfter(int pieces, unsigned long window);
   bool Exposed() const { return exposed_; }
 
