@@ -299,6 +299,11 @@ inline bool WantsOverrideRedirect(DWORD style, DWORD ex) {
 }
 inline bool WantsOverrideRedirect(const wd::Window* w) { return WantsOverrideRedirect(w->style, w->exStyle); }
 
+// A window the user may maximise (through its frame, by the manager).
+inline bool MayBeMaximised(const Native& n, const wd::Window* w) {
+  return (w->style & WS_MAXIMIZEBOX) && (w->style & WS_THICKFRAME) && !n.overrideRedirect;
+}
+
 // A window's part that fills the work area but for a frame (a maximised window's geometry): within it, and
 // short of its size, or of the greatest size the window may take, by no more than a frame's width each way.
 inline bool FillsWorkArea(wd::Window* w, const RECT& a, const RECT& work) {
