@@ -214,6 +214,15 @@ struct Native {
   // manager's frame is known (it may not answer at once when it takes over; see WmChanged).
   bool keepClient = false;
   LONG keptWidth = 0, keptHeight = 0;
+  // ... or the whole size (keptWidth and keptHeight, frame included): a window the user may size that was
+  // only ever measured with a frame of the program's guessing (see frameTold).
+  bool keepWhole = false;
+  // The window was measured with a frame a manager told (its own, or its kind's) since it was first shown:
+  // its size is no guess of the program's. A window the user may size whose whole size was given while no
+  // manager had told a frame (its size restored before the manager ran) keeps that whole size under the
+  // manager's frame as it comes, as it would have with the frame known from the start; one of a size of
+  // its own (a dialog) keeps its client, its design.
+  bool frameTold = false;
   // The same for the normal rectangle of a window maximised or minimised while the managers changed: the
   // client it goes back to is the one it had, under the frame the new manager gives a normal window.
   bool keepNormalClient = false;

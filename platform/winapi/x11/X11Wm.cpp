@@ -415,7 +415,8 @@ void X11Wm::KeepClient(HWND h, bool kindTold) {
   Native& n = it->second;
   if (w->style & (WS_MAXIMIZE | WS_MINIMIZE)) return;
   n.keepClient = false;
-  const RECT in = wd::NativeFrameInsets(w);
+  const RECT in = n.keepWhole ? RECT{0, 0, 0, 0} : wd::NativeFrameInsets(w);
+  n.keepWhole = false;
   const MINMAXINFO mmi = wd::TrackLimits(w);
   const LONG width = std::max<LONG>(n.keptWidth + in.left + in.right, mmi.ptMinTrackSize.x);
   const LONG height = std::max<LONG>(n.keptHeight + in.top + in.bottom, mmi.ptMinTrackSize.y);
@@ -575,19 +576,28 @@ void X11Wm::WmChanged() {
     HWND h;
     bool resize;
     LONG width, height;
+    bool whole;  // width and height are the whole size, frame included (see Native::frameTold)
   };
   std::vector<Kept> kept;
   for (wd::Window* t : wd::Desktop()->children) {
     if (t->destroyed || WantsOverrideRedirect(t)) continue;
     const RECT in = wd::NativeFrameInsets(t);
     Kept k{t->handle, !(t->style & (WS_MAXIMIZE | WS_MINIMIZE)), t->Width() - in.left - in.right,
-           t->Height() - in.top - in.bottom};
+           t->Height() - in.top - in.bottom, false};
     auto it = x_.natives_.find(t->handle);
+    // A window the user may size, shown with a frame of the program's guessing only (no manager had told
+    // one): the whole size it was given is the one kept.
+    if (it != x_.natives_.end() && !it->second.frameTold && (t->style & WS_THICKFRAME)) {
+      k.whole = true;
+      k.width = t->Width();
+      k.height = t->Height();
+    }
     // A client still to be kept from a manager before (measured since with a frame of the program's own
     // making, and perhaps grown to the least size with it) is the one kept.
     if (it != x_.natives_.end() && it->second.keepClient) {
       k.width = it->second.keptWidth;
       k.height = it->second.keptHeight;
+      k.whole = it->second.keepWhole;
     }
     // A maximised or minimised window goes back to a normal rectangle measured with the leaving manager's
     // normal frame: the client in it is what it keeps.
@@ -629,11 +639,13 @@ void X11Wm::WmChanged() {
     // The new manager's frame; one that did not answer yet (busy as it takes over) reports the window's own
     // frame later, and the client is kept again then (see KeepClient).
     const bool known = FrameOf(k.h, w->style, w->exStyle).known;
-    const RECT in = wd::NativeFrameInsets(w);
+    const RECT in = k.whole ? RECT{0, 0, 0, 0} : wd::NativeFrameInsets(w);
     if (auto it = x_.natives_.find(k.h); it != x_.natives_.end()) {
       it->second.keepClient = !known;
+      it->second.keepWhole = !known && k.whole;
       it->second.keptWidth = std::max<LONG>(0, k.width);
       it->second.keptHeight = std::max<LONG>(0, k.height);
+      if (known && x_.wm_) it->second.frameTold = true;
     }
     SetWindowPos(k.h, nullptr, 0, 0, std::max<LONG>(0, k.width) + in.left + in.right,
                  std::max<LONG>(0, k.height) + in.top + in.bottom, flags);
@@ -831,6 +843,7 @@ bool X11Wm::ExtentsChanged(HWND h, Native& n, bool maximizedNow, bool iconicNow)
   RECT before = wd::NativeFrameInsets(w);
   n.ext = ext;
   n.extKnown = true;
+  n.frameTold = true;
   // The frame of a window in its normal state stands for its kind, and sizes the windows of the kind made
   // later; a maximised window's is its own (openbox and xfwm4 drop its borders then). The manager's state
   // is the one read with the frame, as it is now: the report of the frame may come before the report of the
@@ -1029,6 +1042,8 @@ void X11Wm::TopLevelChanged(HWND h) {
   if (!iconic) {
     wins_.PlaceArea(n, w, byWm && maximized && !n.mapped ? w->normalRect : w->rect);
     if (!n.overrideRedirect) SetSizeHints(n, w, !n.mapped);
+    // (Measured with the frame the manager told for its kind: its size is no guess.)
+    if (byWm && !n.frameTold && !n.overrideRedirect) n.frameTold = FrameOf(h, w->style, w->exStyle).known;
   }
   const bool wasMapped = n.mapped;
   if (!n.mapped) {
