@@ -6,6 +6,7 @@
 // the one that talks to the X server (other threads may post and wait; they never touch the connection).
 
 #include <chrono>
+#include <cstddef>
 
 #include "winapi/Windows.h"
 
@@ -54,5 +55,8 @@ void SetX11WaitObserver(void (*observer)(int ms));
 // The clock the backend reads for every time it keeps and every wait it works out (null: the monotonic
 // clock). Tests make it leap between two readings, as a thread held up between them sees it.
 void SetX11ClockForTests(std::chrono::steady_clock::time_point (*clock)());
+// The largest shared memory segment the backend is granted from now on (0: what the system grants), as a
+// system whose limits refuse a larger one does. Tests make a segment's growth fail with it.
+void SetX11SegmentLimitForTests(size_t bytes);
 
 }  // namespace winapi

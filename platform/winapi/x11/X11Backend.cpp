@@ -1080,6 +1080,7 @@ void SetX11GeometryWaitObserver(void (*observer)(HWND window)) { gGeometryWaitOb
 void SetX11QuietPreparationObserver(void (*observer)()) { gQuietPreparationObserver = observer; }
 void SetX11WaitObserver(void (*observer)(int ms)) { gWaitObserver = observer; }
 void SetX11ClockForTests(std::chrono::steady_clock::time_point (*clock)()) { gClockForTests = clock; }
+void SetX11SegmentLimitForTests(size_t bytes) { gSegmentLimitForTests = bytes; }
 
 bool InstallX11Backend(const char* display, bool sharedMemory) {
   if (gX11) UninstallX11Backend();

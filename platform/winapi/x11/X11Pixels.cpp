@@ -25,18 +25,21 @@ void X11Pixels::Open(bool sharedMemory) {
 }
 
 void X11Pixels::Close() {
-  if (!shm_) return;
+  // The image is let go also when no segment is left: one that could not be made larger was let go first,
+  // and the puts went out without shared memory since.
+  shm_ = false;
+  if (!shmImage_) return;
   DetachSegment();
   XSync(x_.dpy_, False);
   segmentBusy_ = false;
   XDestroyImage(shmImage_);
   shmImage_ = nullptr;
-  shm_ = false;
 }
 
 bool X11Pixels::AttachSegment(size_t bytes) {
   DetachSegment();
   XShmSegmentInfo seg{};
+  if (gSegmentLimitForTests && bytes > gSegmentLimitForTests) return false;
   seg.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (seg.shmid < 0) return false;
   void* mem = shmat(seg.shmid, nullptr, 0);

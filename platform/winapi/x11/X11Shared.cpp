@@ -15,6 +15,7 @@ unsigned long gPicturesGivenUp = 0;
 void (*gGeometryWaitObserver)(HWND) = nullptr;
 void (*gQuietPreparationObserver)() = nullptr;
 void (*gWaitObserver)(int) = nullptr;
+size_t gSegmentLimitForTests = 0;
 Clock::time_point (*gClockForTests)() = nullptr;
 
 int PollFor(pollfd* fds, nfds_t count, long long ms) {

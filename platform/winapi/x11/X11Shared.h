@@ -64,6 +64,7 @@ extern unsigned long gPicturesGivenUp;
 extern void (*gGeometryWaitObserver)(HWND);
 extern void (*gQuietPreparationObserver)();
 extern void (*gWaitObserver)(int ms);
+extern size_t gSegmentLimitForTests;  // 0: none (SetX11SegmentLimitForTests)
 
 // The backend's clock: the monotonic clock, unless a test installed another (SetX11ClockForTests). Every
 // time the backend keeps, and every length it waits, comes from its readings.

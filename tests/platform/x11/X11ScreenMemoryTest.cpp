@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "X11FormsFixture.h"
 #include "X11Peer.h"
@@ -99,6 +101,47 @@ TEST_F(X11ScreenMemoryTest, WhatTheWindowsGoOutThroughIsSizedByWhatTheyDraw) {
   EXPECT_TRUE(x11steps::PumpUntil([] { return winapi::X11BackendSettled(); }, 20000));
   form->Free();
   dialog->Free();
+}
+
+// A system that grants no larger segment (its limits, its memory): a window whose puts need more room than
+// the segment has goes out without shared memory, whole, the segment let go, and the backend closes what it
+// made for the segment all the same (its image was left behind, a leak at every such close).
+TEST_F(X11ScreenMemoryTest, AWindowTheSegmentCannotGrowForShowsWholeWithoutIt) {
+  ASSERT_TRUE(winapi::X11BackendUsesShm()) << "the server offers no shared memory to weigh";
+  ASSERT_GT(SegmentBytes(), 0);
+  winapi::SetX11SegmentLimitForTests(SegmentBytes());
+  auto* form = New<TForm>(Application, 0);
+  form->SetBorderStyle(bsDialog);
+  form->SetCaption("окно больше сегмента");
+  form->SetColor(static_cast<TColor>(0x00CC6633));
+  form->SetBounds(100, 80, 700, 500);
+  form->Show();
+  EXPECT_TRUE(x11steps::PumpUntil([] { return winapi::X11BackendSettled(); }, 20000));
+  winapi::SetX11SegmentLimitForTests(0);
+  EXPECT_FALSE(winapi::X11BackendUsesShm());
+  EXPECT_EQ(SegmentBytes(), 0) << "a segment is still attached";
+  // The screen shows the window's buffer.
+  const RECT shown = x11steps::ShownArea(form->Handle());
+  winapi::PixelBuffer buf{};
+  POINT origin{};
+  ASSERT_TRUE(winapi::GetWindowBuffer(form->Handle(), &buf, &origin));
+  RECT wr{};
+  GetWindowRect(form->Handle(), &wr);
+  const int width = shown.right - shown.left, height = shown.bottom - shown.top;
+  const int ox = origin.x + shown.left - wr.left, oy = origin.y + shown.top - wr.top;
+  ASSERT_TRUE(width > 0 && height > 0 && ox >= 0 && oy >= 0 && ox + width <= buf.width && oy + height <= buf.height);
+  const std::vector<uint32_t> seen = peer_->Grab(shown.left, shown.top, width, height);
+  int differing = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if ((seen[static_cast<size_t>(y) * width + x] & 0xFFFFFF) !=
+          (buf.pixels[static_cast<size_t>(oy + y) * buf.stride + ox + x] & 0xFFFFFF))
+        ++differing;
+  EXPECT_EQ(differing, 0) << "of " << width << "x" << height;
+  EXPECT_EQ(seen[static_cast<size_t>(height / 2) * width + width / 2], 0x3366CCu);
+  form->Free();
+  // The fixture's end closes the backend: nothing it made for the segment may be left (the leak check of
+  // the sanitizer build reads that as the process ends).
 }
 
 }  // namespace x11screenmemory_test
