@@ -2361,6 +2361,78 @@ TEST_P(X11ManagerShowTest, AFormShownMaximisedGoesToItsNormalRectangleAtItsFirst
   form->Free();
 }
 
+// A message box (a dialog of a size of its own, as the grids' custom filter dialog is) asks the manager for
+// no minimise and no maximise: it is the main window's dialog (WM_TRANSIENT_FOR, _NET_WM_WINDOW_TYPE_DIALOG),
+// of one size (WM_NORMAL_HINTS least = greatest), and its _MOTIF_WM_HINTS offer neither; the main window
+// keeps both. xfwm4, metacity and icewm offer the box neither; openbox keeps its own minimise (and draws its
+// title layout's buttons) on every window it frames, and maximises nothing it may not size.
+TEST_P(X11ManagerShowTest, AMessageBoxOffersNoMinimiseNorMaximiseWhileTheMainWindowKeepsBoth) {
+  auto* main = New<TForm>(Application, 0);
+  main->SetCaption("Main of the box");
+  main->SetBounds(40, 40, 600, 450);
+  TCustomForm* savedMain = Application->MainForm();
+  Application->SetMainForm(main);
+  auto* timer = New<TTimer>(Application);
+  timer->SetEnabled(false);
+  timer->SetInterval(1);
+  int boxResult = -1;
+  timer->SetOnTimer([&](TObject*) {
+    timer->SetEnabled(false);
+    boxResult = MessageDlg("Введен неверный пароль!", mtError, TMsgDlgButtons{mbOK}, 0);
+  });
+  TCustomForm* box = nullptr;
+  unsigned long mainWindow = 0, boxWindow = 0;
+  std::vector<std::string> mainActions, boxActions;
+  const bool openbox = First() == "openbox";
+  x11steps::RunSteps({
+      {"main window framed and offered its actions",
+       [&] {
+         return main->Visible() && (mainWindow = wm_->Find(main->Caption())) != 0 && wm_->FrameAgrees(mainWindow) &&
+                !(mainActions = wm_->AllowedActions(mainWindow)).empty();
+       },
+       [&] { timer->SetEnabled(true); }},
+      {"box framed and offered its actions",
+       [&] {
+         box = Screen->ActiveForm() != main ? Screen->ActiveForm() : nullptr;
+         return box && box->HandleAllocated() && (boxWindow = wm_->Find(box->Caption())) != 0 &&
+                boxWindow != mainWindow && wm_->FrameAgrees(boxWindow) && !(boxActions = wm_->AllowedActions(boxWindow)).empty();
+       },
+       [&] {
+         for (const char* a : {"MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE", "CLOSE"})
+           EXPECT_TRUE(Has(mainActions, a)) << "the main window lacks " << a << ": " << Joined(mainActions);
+         long functions = 0, decorations = 0;
+         EXPECT_TRUE(wm_->MotifHints(mainWindow, functions, decorations));
+         EXPECT_EQ(functions & (8 | 16), 8 | 16) << functions;
+         // The box: what it asks.
+         EXPECT_EQ(wm_->Type(boxWindow), "DIALOG");
+         EXPECT_EQ(wm_->TransientFor(boxWindow), mainWindow);
+         functions = decorations = 0;
+         EXPECT_TRUE(wm_->MotifHints(boxWindow, functions, decorations));
+         EXPECT_EQ(functions & (2 | 8 | 16), 0) << "functions " << functions;
+         EXPECT_EQ(decorations & (4 | 32 | 64), 0) << "decorations " << decorations;
+         EXPECT_EQ(functions & 32, 32) << "no close: " << functions;
+         int minW = 0, minH = 0, maxW = 0, maxH = 0;
+         EXPECT_TRUE(wm_->SizeHints(boxWindow, minW, minH, maxW, maxH));
+         EXPECT_EQ(minW, box->ClientWidth());
+         EXPECT_EQ(maxW, box->ClientWidth());
+         EXPECT_EQ(minH, box->ClientHeight());
+         EXPECT_EQ(maxH, box->ClientHeight());
+         // What the manager offers of it.
+         for (const char* a : {"MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"})
+           EXPECT_FALSE(Has(boxActions, a)) << "the box offers " << a << ": " << Joined(boxActions);
+         if (!openbox) {
+           EXPECT_FALSE(Has(boxActions, "MINIMIZE")) << "the box offers MINIMIZE: " << Joined(boxActions);
+         }
+         EXPECT_TRUE(Has(boxActions, "CLOSE")) << Joined(boxActions);
+         box->SetModalResult(mrOk);
+       }},
+      {"box closed", [&] { return boxResult == mrOk; }, [] {}},
+  });
+  timer->Free();
+  Application->SetMainForm(savedMain);
+  main->Free();
+}
+
 INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerStateLayoutTest, ::testing::Values("openbox", "xfwm4", "metacity", "icewm"));
 INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerShowTest, ::testing::Values("openbox", "xfwm4", "metacity", "icewm"));
 
