@@ -33,6 +33,7 @@
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
+#include "rtl/Utf8.h"
 #include "rtl/StringLists.h"
 
 namespace {
@@ -86,6 +87,21 @@ const TFIBBCDField* RawBcdField(const TField* field) {
 [[noreturn]] void ColumnRangeError(TField* field, int64_t least, int64_t greatest, int32_t places) {
   DatabaseErrorFmt("%s must be between %s and %s",
                    {field->DisplayName(), ScaledInt64ToStr(places, least), ScaledInt64ToStr(places, greatest)});
+}
+
+// A text longer than its column is refused, naming the field and what the column holds, instead of being
+// cut to the column's bytes without a word: a column of NONE or OCTETS holds as many bytes as its length
+// (ten Cyrillic letters in a VARCHAR(20)), a column of UTF-8 as many characters.
+void CheckTextFitsColumn(TField* field, const TFIBFieldDescr& d, const String& text) {
+  if (d.CountsUtf8) {
+    const int32_t characters = Utf8Length(text);
+    if (characters > d.CharLength)
+      DatabaseErrorFmt("Value too long for field '%s': its column holds %d characters, the text has %d",
+                       {field->DisplayName(), d.CharLength, characters});
+  }
+  if (text.size() > static_cast<size_t>(d.DataSize))
+    DatabaseErrorFmt("Value too long for field '%s': its column holds %d bytes, the text takes %d",
+                     {field->DisplayName(), static_cast<int32_t>(d.DataSize), static_cast<int32_t>(text.size())});
 }
 
 // Bit 7 of a row's status byte: the calculated values kept in the row are valid.
@@ -442,6 +458,14 @@ void TFIBCustomDataSet::InternalInitFieldDefs() {
         if (auto* persistent = dynamic_cast<TBCDField*>(FindField(v->Name()));
             persistent && persistent->FieldKind() == fkData && persistent->Size() != size)
           persistent->SetSize(size);
+      // A persistent text field takes its column's length in characters: one kept from a form made before
+      // the column grew would show its values cut, and one wider than the column would take texts the
+      // column refuses.
+      if ((ft == ftString || ft == ftWideString) && !Active())
+        if (auto* persistent = dynamic_cast<TStringField*>(FindField(v->Name()));
+            persistent && persistent->FieldKind() == fkData && persistent->DataType() != ftGuid &&
+            persistent->Size() != size)
+          persistent->SetSize(size);
       TFieldDef* def = defs->AddFieldDef();
       def->SetName(v->Name());
       def->SetDataType(ft);
@@ -473,6 +497,13 @@ void TFIBCustomDataSet::CreateCache() {
   }
   FCalcFieldsCached = FOptions.Contains(poCacheCalcFields);
   FLayout = BuildRecordLayout(columns, FDescrs, blobCount, CalcFieldsSize(), FCalcFieldsCached);
+  for (int32_t i = 0; i < FDescrs.Count(); ++i) {
+    TFIBFieldDescr* d = FDescrs.Items(i);
+    if (!IsTextType(d->SQLType)) continue;
+    const int32_t charset = FSelect->Fields(i)->GetXSQLVAR()->sqlsubtype & 0xFF;
+    d->CharLength = d->DataSize / BytesPerCharacter(charset);
+    d->CountsUtf8 = charset == 3 || charset == 4 ? 1 : 0;  // UNICODE_FSS, UTF8
+  }
   FreeAndNil(FCache);
   FCache = New<TRecordsCache>(FBufferChunks, FLayout.LongColumnCount, FLayout.RowSize, FLayout.RecordBufferSize);
   FCache->AddBlock();
@@ -942,6 +973,8 @@ bool TFIBCustomDataSet::GetFieldData(TField* field, void* buffer) {
     case ftString:
     case ftFixedChar:
     case ftWideString: {
+      // A field narrower than its column would show its values cut, and an edit would post them so.
+      if (field->Size() < d->CharLength) RaiseClientError(74, {Name(), field->FieldName()});
       int32_t length;
       const uint8_t* chars = v;
       if (d->IsLongString) {
@@ -958,7 +991,7 @@ bool TFIBCustomDataSet::GetFieldData(TField* field, void* buffer) {
         *static_cast<WideString*>(buffer) = Variant(text).AsWideString();
       } else {
         auto n = std::min<size_t>(static_cast<size_t>(length), static_cast<size_t>(std::max(field->DataSize() - 1, 0)));
-        // A field narrower than its column gets whole characters only.
+        // Never past the field's buffer, and then at a whole character.
         while (n > 0 && n < static_cast<size_t>(length) && (chars[n] & 0xC0) == 0x80) --n;
         std::memcpy(buffer, chars, n);
         static_cast<char*>(buffer)[n] = 0;
@@ -1029,6 +1062,18 @@ bool TFIBCustomDataSet::GetFieldData(TField* field, void* buffer) {
   return true;
 }
 
+void TFIBCustomDataSet::TextPastFieldSize(TField* field, const String& text) {
+  if (!field || IsCalcKind(field)) return;
+  const int32_t column = ColumnOf(field);
+  if (column < 0) return;
+  const TFIBFieldDescr* d = FDescrs.Items(column);
+  if (!IsTextType(d->SQLType) || d->IsDBKey || field->DataType() == ftGuid) return;
+  CheckTextFitsColumn(field, *d, text);
+  // The column would hold it, the field does not: a field made narrower than its column.
+  DatabaseErrorFmt("Value too long for field '%s': the field holds %d characters, the text has %d",
+                   {field->DisplayName(), field->Size(), Utf8Length(text)});
+}
+
 void TFIBCustomDataSet::SetFieldData(TField* field, const void* buffer) {
   if (field && IsCalcKind(field)) {
     SetCalcFieldData(field, buffer);
@@ -1047,8 +1092,12 @@ void TFIBCustomDataSet::SetFieldData(TField* field, const void* buffer) {
     text = field->DataType() == ftWideString ? Variant(*static_cast<const WideString*>(buffer)).AsString()
                                              : String(static_cast<const char*>(buffer));
     const auto* fibField = dynamic_cast<const TFIBStringField*>(field);
-    const bool emptyIsNull = fibField ? fibField->EmptyStrToNull() : FPrepareOptions.Contains(psSetEmptyStrToNull);
-    if (text.empty() && emptyIsNull) buffer = nullptr;
+    // A field of the library's own class carries its flag; any other takes the dataset's prepare option.
+    bool emptyIsNull = FPrepareOptions.Contains(psSetEmptyStrToNull);
+    if (fibField) emptyIsNull = fibField->EmptyStrToNull();
+    // Where the column takes no null and gives no other default, null would only be refused by the
+    // server: the empty text is kept.
+    if (text.empty() && emptyIsNull && !ColumnKeepsEmptyText(column)) buffer = nullptr;
   }
   TGUID guid{};
   const bool guidBytes = buffer && isText && d->Kind == 1 && field->DataType() == ftGuid;
@@ -1056,6 +1105,9 @@ void TFIBCustomDataSet::SetFieldData(TField* field, const void* buffer) {
     if (text.empty()) buffer = nullptr;
     else guid = StringToGUID(text);
   }
+  // A text the column cannot hold is refused before anything of the record changes (a DB_KEY's bytes are
+  // the server's, never a text).
+  if (buffer && isText && !guidBytes && !d->IsDBKey) CheckTextFitsColumn(field, *d, text);
   const uint8_t wasNull = rec[NullFlagsOffset + column];
   // The tenth of a millisecond read with a TIME or TIMESTAMP stays only as long as the value does.
   uint8_t before[8] = {};
@@ -1074,7 +1126,7 @@ void TFIBCustomDataSet::SetFieldData(TField* field, const void* buffer) {
     else std::memset(v, 0, static_cast<size_t>(d->DataSize));
   } else if (isText) {
     int32_t length = std::min<int32_t>(static_cast<int32_t>(text.size()), d->DataSize);
-    // A text cut to the column's bytes never ends in part of a character.
+    // Only a DB_KEY's text can be longer than its column here; it too ends at a whole character.
     while (length > 0 && length < static_cast<int32_t>(text.size()) &&
            (static_cast<uint8_t>(text[static_cast<size_t>(length)]) & 0xC0) == 0x80)
       --length;
@@ -1130,11 +1182,9 @@ void TFIBCustomDataSet::SetFieldData(TField* field, const void* buffer) {
         const int32_t columnPlaces = -d->Scale;
         int64_t result = 0;
         if (isReal) {
-          const long double x = std::nearbyint(static_cast<long double>(real) * std::pow(10.0L, columnPlaces));
-          // Extended precision holds every 64-bit integer, so the bounds compare exactly.
-          if (!std::isfinite(x) || x < static_cast<long double>(least) || x > static_cast<long double>(greatest))
+          // The decimal the double shows (0.1, not the tail of its binary value), rounded half to even.
+          if (!DoubleToScaledInt64(real, std::clamp(columnPlaces, 0, 18), TRoundTies::ToEven, result))
             ColumnRangeError(field, least, greatest, columnPlaces);
-          result = static_cast<int64_t>(x);
         } else if (!RescaleScaledInt64(integer, std::clamp(places, 0, 18), std::clamp(columnPlaces, 0, 18), result)) {
           ColumnRangeError(field, least, greatest, columnPlaces);
         }
@@ -1390,14 +1440,9 @@ Variant TFIBCustomDataSet::FieldValue(int32_t index, bool old) {
 }
 
 bool TFIBCustomDataSet::OwnParamValue(TField* field, bool old, Variant& value) {
-  if (!FAssigningOwnParams && !FExactParamsFollow) return false;
+  if (!FAssigningOwnParams) return false;
   const int32_t column = ColumnOf(field);
   if (column < 0) return false;
-  if (FExactParamsFollow && ExactParamFollows(column, old)) {
-    value = Variant::Null();
-    return true;
-  }
-  if (!FAssigningOwnParams) return false;
   const TFIBFieldDescr* d = FDescrs.Items(column);
   if (d->SQLType == SQL_BLOB || d->SQLType == SQL_ARRAY) {
     value = Variant::Null();
@@ -1417,6 +1462,36 @@ Variant TFIBCustomDataSet::ParamValue(const String& name) { return FSelect->Para
 Variant TFIBCustomDataSet::ParamValue(int32_t index) { return FSelect->ParamValue(index); }
 void TFIBCustomDataSet::SetParamValue(int32_t index, const Variant& value) { FSelect->SetParamValue(index, value); }
 String TFIBCustomDataSet::FieldName(int32_t index) { return Fields()->Fields(index)->FieldName(); }
+
+TFIBXSQLVAR* TFIBCustomDataSet::ParamEntry(int32_t index) { return FSelect->ParamEntry(index); }
+bool TFIBCustomDataSet::ParamValueToParam(int32_t index, TFIBXSQLVAR* param) {
+  return FSelect->ParamValueToParam(index, param);
+}
+
+bool TFIBCustomDataSet::FieldValueToParam(int32_t index, bool old, TFIBXSQLVAR* param) {
+  if (!param || index < 0 || index >= FieldCount()) return false;
+  const int32_t column = ColumnOf(Fields()->Fields(index));
+  if (column < 0) return false;
+  // A GUID field shows its column's bytes as text: the bytes go, edited or not.
+  const uint8_t* rec = RecordForParam(column, old, FDescrs.Items(column)->Kind == 1);
+  return rec && ParamAsRead(param, column, rec);
+}
+
+const uint8_t* TFIBCustomDataSet::RecordForParam(int32_t column, bool old, bool edited) const {
+  const TDataSetState st = State();
+  if (st != dsBrowse && st != dsEdit && st != dsInsert) return nullptr;
+  const auto* rec = reinterpret_cast<const uint8_t*>(ActiveBuffer());
+  if (!rec || (st == dsBrowse && IsEmpty())) return nullptr;
+  const uint8_t* before = FOldBuffer.data();
+  // Old values of another record, or of an edit that was cancelled, are no values of this one.
+  const bool oldRow = FHasOldBuffer && FOldBufferIsRow &&
+                      Load<int32_t>(before + RecordNumberOffset) == Load<int32_t>(rec + RecordNumberOffset);
+  // An inserted record has no old values of its own: its new ones stand in, as FieldValue gives them.
+  if (old && st != dsInsert) return oldRow ? before : st == dsBrowse ? rec : nullptr;
+  // Browsing, the record is the row as read (or as last posted).
+  if (st == dsBrowse || edited) return rec;
+  return oldRow && ColumnUnchanged(column, rec, before) ? rec : nullptr;
+}
 
 // --- editing ----------------------------------------------------------------------------------------------
 
@@ -1498,17 +1573,11 @@ void TFIBCustomDataSet::ExecModify(TFIBQuery* query) {
     // values would load (and write anew) every blob and array of the row.
     const bool saved = FAssigningOwnParams;
     FAssigningOwnParams = true;
-    const bool savedExact = FExactParamsFollow;
-    FExactParamsFollow = true;
-    ScopeExit restore([&] {
-      FAssigningOwnParams = saved;
-      FExactParamsFollow = savedExact;
-    });
+    ScopeExit restore([&] { FAssigningOwnParams = saved; });
     AssignSQLObjectParams(query, {this});
   }
   AssignBlobParams(query);
   AssignArrayParams(query);
-  AssignExactParams(query);
   query->ExecQuery();
   if (query->Open()) {
     query->FetchNext();
@@ -1584,64 +1653,32 @@ void TFIBCustomDataSet::SetParamFromColumn(TFIBXSQLVAR* param, int32_t column, c
   else param->SetAsVariant(column >= 0 && rec ? ColumnValue(column, rec) : Variant::Null());
 }
 
-bool TFIBCustomDataSet::ExactParamFollows(int32_t column, bool old) {
-  const auto* rec = reinterpret_cast<const uint8_t*>(ActiveBuffer());
-  if (!rec || !FHasOldBuffer || !FOldBufferIsRow) return false;
-  const uint8_t* before = FOldBuffer.data();
-  if (Load<int32_t>(before + RecordNumberOffset) != Load<int32_t>(rec + RecordNumberOffset)) return false;
-  switch (FDescrs.Items(column)->SQLType) {
-    case SQL_SHORT:
-    case SQL_LONG:
-    case SQL_INT64:
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT:
-    case SQL_TIMESTAMP:
-    case SQL_TYPE_TIME: return old || ColumnUnchanged(column, rec, before);
-    default: return false;
+bool TFIBCustomDataSet::ParamAsRead(TFIBXSQLVAR* param, int32_t column, const uint8_t* rec) {
+  int32_t type = 0, length = 0;
+  int16_t scale = 0;
+  uint8_t bytes[8] = {};
+  if (ServerFormOfColumn(column, rec, type, scale, bytes, length)) {
+    param->SetAsColumnValue(type, scale, length, bytes);
+    return true;
   }
-}
-
-void TFIBCustomDataSet::AssignOwnParamsExactly(TFIBQuery* query) {
-  {
-    const bool saved = FExactParamsFollow;
-    FExactParamsFollow = true;
-    ScopeExit restore([&] { FExactParamsFollow = saved; });
-    AssignSQLObjectParams(query, {this});
-  }
-  AssignExactParams(query);
-}
-
-void TFIBCustomDataSet::AssignExactParams(TFIBQuery* query) {
-  const auto* rec = reinterpret_cast<const uint8_t*>(ActiveBuffer());
-  if (!rec || !FHasOldBuffer || !FOldBufferIsRow) return;
-  const uint8_t* old = FOldBuffer.data();
-  // Old values of another record are no values of this one.
-  if (Load<int32_t>(old + RecordNumberOffset) != Load<int32_t>(rec + RecordNumberOffset)) return;
-  TFIBXSQLDA* params = query->Params();
-  for (int32_t i = 0; i < params->Count(); ++i) {
-    TFIBXSQLVAR* p = params->GetVar(i);
-    String name = p->Name();
-    const String upper = AnsiUpperCase(name);
-    const bool isOld = name.size() > 4 && upper.rfind("OLD_", 0) == 0;
-    if (name.size() > 4 && (isOld || upper.rfind("NEW_", 0) == 0)) name = name.substr(4);
-    TField* f = FindFieldCached(name);
-    if (!f || f->FieldKind() != fkData) continue;
-    const int32_t column = ColumnOf(f);
-    if (column < 0) continue;
-    // A changed column takes what its field was given.
-    if (!isOld && !ColumnUnchanged(column, rec, old)) continue;
-    const TFIBFieldDescr* d = FDescrs.Items(column);
-    int32_t type = 0, length = 0;
-    int16_t scale = 0;
-    uint8_t bytes[8] = {};
-    if (ServerFormOfColumn(column, old, type, scale, bytes, length)) {
-      p->SetAsColumnValue(type, scale, length, bytes);
-    } else if (!old[NullFlagsOffset + column] && IsTextType(d->SQLType) && d->Kind == 0 && !d->IsDBKey) {
-      // The text as read: a field that trims its value would drop the trailing blanks of a VARCHAR.
-      p->SetAsString(ColumnValue(column, old).AsString());
+  const TFIBFieldDescr* d = FDescrs.Items(column);
+  if (d->SQLType == SQL_BLOB) {
+    // A blob nobody opened goes as its identifier: its field's value would load it to write it anew, and
+    // an empty one would come back as no blob. An opened one goes as its field has it.
+    if (BlobStreamOf(rec, column)) return false;
+    if (rec[NullFlagsOffset + column]) {
+      param->SetIsNull(true);
+    } else {
+      fbapi::ISC_QUAD id;
+      std::memcpy(&id, rec + d->Offset, sizeof id);
+      param->SetAsQuad(id);
     }
+    return true;
   }
+  if (rec[NullFlagsOffset + column] || !IsTextType(d->SQLType) || d->IsDBKey || d->Kind == 2) return false;
+  // The text as read: a field that trims its value would drop the trailing blanks of a VARCHAR.
+  param->SetAsString(ColumnValue(column, rec).AsString());
+  return true;
 }
 
 void TFIBCustomDataSet::PostOnServer(bool inserting) {
@@ -1746,7 +1783,7 @@ void TFIBCustomDataSet::RefreshRecord() {
     FHasOldBuffer = true;
     FOldBufferIsRow = true;
   }
-  AssignOwnParamsExactly(FRefresh);
+  AssignSQLObjectParams(FRefresh, {this});
   FHasOldBuffer = hadOld;
   FOldBufferIsRow = hadOldRow;
   FRefresh->ExecQuery();
@@ -2011,14 +2048,6 @@ void TFIBStringField::SetDataSet(TDataSet* value) {
   TStringField::SetDataSet(value);
   if (auto* ds = dynamic_cast<TFIBCustomDataSet*>(value))
     FEmptyStrToNull = ds->PrepareOptions().Contains(psSetEmptyStrToNull);
-}
-
-void TFIBStringField::SetAsString(const String& v) {
-  if (v.empty() && FEmptyStrToNull) {
-    Clear();
-    return;
-  }
-  TStringField::SetAsString(v);
 }
 
 String TFIBStringField::GetAsString() const {

@@ -41,8 +41,9 @@ RTL_ENUM(TTransactionKind, tkReadTransaction, tkUpdateTransaction)
 // Field classes of the SQL datasets. Persistent fields of forms use them by name; default fields are the
 // platform's classes (the framework picks those by data type).
 
-// Writing an empty text stores null when EmptyStrToNull is set; attaching the field to an SQL dataset
-// takes the flag from the dataset's psSetEmptyStrToNull.
+// An empty text is written as one; the SQL dataset stores null for it when EmptyStrToNull is set, unless
+// the column takes no null and has no other default. Attaching the field to an SQL dataset takes the flag
+// from the dataset's psSetEmptyStrToNull.
 class TFIBStringField : public TStringField {
   RTL_CLASS(TFIBStringField, TStringField)
   RTL_PUBLISHED_DECL
@@ -51,7 +52,6 @@ public:
   bool EmptyStrToNull() const { return FEmptyStrToNull; }
   void SetEmptyStrToNull(bool v) { FEmptyStrToNull = v; }
   void SetDataSet(TDataSet* value) override;
-  void SetAsString(const String& v) override;
 
 protected:
   String GetAsString() const override;
@@ -394,7 +394,7 @@ struct TCacheWindow {
   bool EofReached = false;
 };
 
-class TFIBCustomDataSet : public TDataSet, public ISQLObject, public IFIBPropsDataSet {
+class TFIBCustomDataSet : public TDataSet, public ISQLObject, public IExactSQLObject, public IFIBPropsDataSet {
   RTL_CLASS(TFIBCustomDataSet, TDataSet)
   RTL_INTERFACES(ISQLObject)
   RTL_PUBLISHED_DECL
@@ -550,6 +550,8 @@ public:
   bool GetFieldData(TField* field, void* buffer) override;
   using TDataSet::GetFieldData;
   void SetFieldData(TField* field, const void* buffer) override;
+  // A text longer than its field is refused as one longer than its column would be, not stored cut.
+  void TextPastFieldSize(TField* field, const String& text) override;
   using TDataSet::SetFieldData;
   bool BookmarkValid(const TBookmark& bookmark) override;
   int32_t CompareBookmarks(const TBookmark& a, const TBookmark& b) override;
@@ -569,6 +571,11 @@ public:
   Variant ParamValue(int32_t index) override;
   void SetParamValue(int32_t index, const Variant& value) override;
   String FieldName(int32_t index) override;
+  // IExactSQLObject: the select's parameters; a column the record did not change, and every value before
+  // the edit, as the column holds it in the record (a GUID column's 16 bytes, edited or not).
+  TFIBXSQLVAR* ParamEntry(int32_t index) override;
+  bool FieldValueToParam(int32_t index, bool old, TFIBXSQLVAR* param) override;
+  bool ParamValueToParam(int32_t index, TFIBXSQLVAR* param) override;
 
   // IFIBPropsDataSet.
   TStrings* DataSetSQL(TDataSetSQLKind kind) override;
@@ -770,6 +777,10 @@ protected:
   void FillFieldInfoAfterOpen();
   // Whether the metadata cache names a GUID domain for the column.
   bool IsGuidColumn(TFIBXSQLVAR* column);
+  // Whether an empty text stays empty in the column (0-based) rather than becoming null: the select
+  // column takes no null, and the metadata cache knows its table's column with no default but the empty
+  // text.
+  bool ColumnKeepsEmptyText(int32_t column);
   // The stream in a buffer's slot for a blob column (nil when none).
   TFIBBlobStream* BlobStreamOf(const uint8_t* buffer, int32_t column) const;
   // Blob parameters of a modify statement: written streams pass their new identifiers.
@@ -910,15 +921,16 @@ protected:
   // follow, and the 16 bytes of a GUID column; false for every other field.
   bool OwnParamValue(TField* field, bool old, Variant& value);
   bool FAssigningOwnParams = false;
-  // Set while a statement's parameters are filled from the fields with AssignExactParams to follow: a
-  // number or time column that pass gives as read takes a placeholder first, so that a value its field
-  // cannot hold within the column (a NUMERIC(18,18) at its ends as a double) is never set, nor refused.
-  bool FExactParamsFollow = false;
-  bool ExactParamFollows(int32_t column, bool old);
-  void AssignOwnParamsExactly(TFIBQuery* query);
-  // After the fields gave the parameters their values: a column the record did not change, and every OLD_
-  // value, goes to the statement exactly as it was read, whatever its field holds of it.
-  void AssignExactParams(TFIBQuery* query);
+  // The record buffer a column's value goes to a parameter from as the column holds it (FieldValueToParam):
+  // for a value before the edit the row as it was read (the record itself while browsing), for a current
+  // value the record while the column is as read, or, with edited, whatever it holds; nullptr when the
+  // field's own value is to go (an edited column, an inserted record, a state that reads other buffers).
+  const uint8_t* RecordForParam(int32_t column, bool old, bool edited) const;
+  // A parameter from a column of a record buffer as the column holds it: numbers and times in the server's
+  // form, a text with its trailing blanks, a GUID's 16 bytes, a blob nobody opened by its identifier;
+  // false for other nulls, opened blobs, arrays, DB_KEY columns, wide texts and the types whose variant
+  // holds all of the column.
+  bool ParamAsRead(TFIBXSQLVAR* param, int32_t column, const uint8_t* rec);
   // Whether a column holds the same value in two record buffers (null state and bytes).
   bool ColumnUnchanged(int32_t column, const uint8_t* rec, const uint8_t* old) const;
   // A column's value in a record buffer in the server's own form (type, scale, bytes) for the kinds whose

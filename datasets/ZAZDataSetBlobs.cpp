@@ -299,6 +299,9 @@ void TFIBCustomDataSet::AssignBlobParams(TFIBQuery* query) {
 }
 
 void TFIBCustomDataSet::InternalCancel() {
+  // The values before the cancelled edit are no old values of any record now: left in place they were
+  // read as those of the next record (its lock wrote them into its row).
+  FHasOldBuffer = false;
   FOldBufferIsRow = false;
   auto* b = reinterpret_cast<uint8_t*>(ActiveBuffer());
   ProcessBlobStreams(b, 2, false, false, nullptr);

@@ -282,11 +282,11 @@ void TFIBBCDField::SetAsFloat(double v) {
   }
   const int32_t places = Places();
   StoreScaled([&] {
-    // The product is exact in extended precision; the one rounding is to the nearest integer, half to even.
-    const long double scaled = std::nearbyint(static_cast<long double>(v) * static_cast<long double>(Int64Power10(places)));
-    if (!std::isfinite(scaled) || scaled < -9223372036854775808.0L || scaled >= 9223372036854775808.0L)
+    // The decimal the double shows (0.1, not the tail of its binary value), rounded half to even.
+    int64_t scaled = 0;
+    if (!DoubleToScaledInt64(v, places, TRoundTies::ToEven, scaled))
       RangeError(FloatToStr(v), ScaledInt64ToStr(places, INT64_MIN), ScaledInt64ToStr(places, INT64_MAX));
-    return static_cast<int64_t>(scaled);
+    return scaled;
   });
 }
 

@@ -176,6 +176,15 @@ bool TFIBCustomDataSet::IsGuidColumn(TFIBXSQLVAR* column) {
   return info && info->IsGuid();
 }
 
+bool TFIBCustomDataSet::ColumnKeepsEmptyText(int32_t column) {
+  if (column < 0 || column >= FDescrs.Count() || FDescrs.Items(column)->Nullable) return false;
+  if (!FDatabase || column >= FSelect->GetFieldCount()) return false;
+  TFIBXSQLVAR* v = FSelect->Fields(column);
+  if (v->GetRelationName().empty()) return false;
+  TpZAZFieldInfo* info = ListTableInfo()->GetFieldInfo(FDatabase, v->GetRelationName(), false, v->GetSQLName());
+  return info && info->DefaultValueEmptyString;
+}
+
 String TFIBCustomDataSet::FieldTableAlias(const String& fieldName) {
   if (!FSelect->Prepared()) {
     if (StringsAreBlank(SelectSQL())) return String();

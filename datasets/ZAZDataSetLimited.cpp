@@ -113,6 +113,9 @@ struct TFIBCustomDataSet::TLimitedState {
     String Name;
     int32_t Offset;  // of the null flag in the bookmark; the value bytes follow
     int32_t Bytes;   // value bytes as the record buffer holds them
+    // A TIME or TIMESTAMP key: one more byte, the tenth of a millisecond the value bytes do not hold,
+    // so that keys less than a millisecond apart stay different keys.
+    bool SubMs;
   };
   std::vector<TKey> Keys;
   std::vector<uint8_t> Scratch;
@@ -319,8 +322,9 @@ void TFIBCustomDataSet::BuildLimitedBookmarkLayout() {
     if (column < 0) return;
     const TFIBFieldDescr* d = FDescrs.Items(column);
     const int32_t bytes = d->IsLongString ? 4 + d->DataSize : d->DataSize;
-    state.Keys.push_back({field->FieldName(), size, bytes});
-    size += bytes + 1;
+    const bool subMs = d->SubMsOffset >= 0;
+    state.Keys.push_back({field->FieldName(), size, bytes, subMs});
+    size += bytes + 1 + (subMs ? 1 : 0);
   };
   String keyFields;
   if (auto* extended = dynamic_cast<TpZAZDataSet*>(this)) keyFields = extended->AutoUpdateOptions()->KeyFields();
@@ -423,19 +427,22 @@ void TFIBCustomDataSet::CopySelectParams(TFIBQuery* statement) {
     const String name = Unquoted(statement->ParamName(i));
     if (HasPrefix(name, "NEW_") || HasPrefix(name, "LOCATE_")) continue;
     int32_t index;
-    if (FSelect->ParamExist(name, index)) statement->SetParamValue(i, FSelect->ParamValue(index));
+    // Numbers and times as the select holds them: a NUMERIC(18,18) as a double would page another result.
+    if (FSelect->ParamExist(name, index) && !FSelect->ParamValueToParam(index, statement->ParamEntry(i)))
+      statement->SetParamValue(i, FSelect->ParamValue(index));
   }
 }
 
-// The NEW_ parameters take the sort key of the source record buffer, the others the select's values.
+// The NEW_ parameters take the sort key of the source record buffer as its columns hold it (a key its
+// field holds less of, a TIMESTAMP's tenth of a millisecond, would skip or repeat rows), the others the
+// select's values.
 void TFIBCustomDataSet::PrepareWindowStatement(TFIBQuery* statement, const uint8_t* source) {
   CloseCursorOf(statement);
   CopySelectParams(statement);
   for (int32_t i = 0; i < statement->ParamCount(); ++i) {
     const String name = Unquoted(statement->ParamName(i));
     if (!HasPrefix(name, "NEW_")) continue;
-    const int32_t column = ColumnOf(FindField(name.substr(4)));
-    statement->SetParamValue(i, column >= 0 ? ColumnValue(column, source) : Variant::Null());
+    SetParamFromColumn(statement->Params()->GetVar(i), ColumnOf(FindField(name.substr(4))), source);
   }
   statement->ExecQuery();
 }
@@ -687,7 +694,10 @@ void TFIBCustomDataSet::LimitedBookmarkData(const uint8_t* buffer, uint8_t* data
     if (column < 0) continue;
     const bool isNull = buffer[NullFlagsOffset + column] != 0;
     data[key.Offset] = isNull ? 1 : 0;
-    if (!isNull) std::memcpy(data + key.Offset + 1, buffer + FDescrs.Items(column)->Offset, static_cast<size_t>(key.Bytes));
+    if (isNull) continue;
+    const TFIBFieldDescr* d = FDescrs.Items(column);
+    std::memcpy(data + key.Offset + 1, buffer + d->Offset, static_cast<size_t>(key.Bytes));
+    if (key.SubMs) data[key.Offset + 1 + key.Bytes] = buffer[d->SubMsOffset];
   }
 }
 
@@ -733,7 +743,9 @@ bool TFIBCustomDataSet::LimitedGotoBookmark(const uint8_t* bookmark) {
     std::memcpy(target, bookmark + key.Offset + 1, static_cast<size_t>(key.Bytes));
     // A long value carries its length: never more than the column holds.
     if (d->IsLongString) StoreAt<int32_t>(target, std::clamp<int32_t>(LoadAt<int32_t>(target), 0, d->DataSize));
-    param->SetAsVariant(ColumnValue(column, values.data()));
+    if (key.SubMs) values[static_cast<size_t>(d->SubMsOffset)] = bookmark[key.Offset + 1 + key.Bytes];
+    // The key as its column holds it: a TIMESTAMP to the tenth of a millisecond, a NUMERIC(18,18) whole.
+    SetParamFromColumn(param, column, values.data());
   }
   // The row number only places the rebuilt window; one out of range places it in the middle.
   int32_t anchor = position >= 0 && position <= HighWindowBase ? position : FBufferChunks / 2;
@@ -874,7 +886,7 @@ void TFIBCustomDataSet::LimitedRefresh(bool resync, bool events) {
     TFIBTransaction* tr = q->Transaction();
     if (tr && !tr->InTransaction() && FOptions.Contains(poStartTransaction)) tr->StartTransaction();
     if (!q->Prepared()) q->Prepare();
-    AssignOwnParamsExactly(q);
+    AssignSQLObjectParams(q, {this});
   }
   LoadLimitedWindow(q, anchor, true, false);
   if (resync) TDataSet::Resync({});

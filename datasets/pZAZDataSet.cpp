@@ -540,7 +540,8 @@ int32_t TpZAZDataSet::AskServerRecordCount() {
     if (!FCountQuery->Prepared()) FCountQuery->Prepare();
     for (int32_t i = 0; i < FCountQuery->ParamCount(); ++i) {
       int32_t param;
-      if (QSelect()->ParamExist(FCountQuery->ParamName(i), param))
+      if (QSelect()->ParamExist(FCountQuery->ParamName(i), param) &&
+          !QSelect()->ParamValueToParam(param, FCountQuery->ParamEntry(i)))
         FCountQuery->SetParamValue(i, QSelect()->ParamValue(param));
     }
     FCountQuery->ExecQuery();

@@ -63,11 +63,13 @@ TLockStatus TpZAZDataSet::ExecuteLock() {
     if (!FLockQuery->Prepared()) FLockQuery->Prepare();
     AssignSQLObjectParams(FLockQuery, {this});
     if (CachedUpdates()) {
-      // In the cache the row may carry new values already; the server row still has the old ones.
+      // In the cache the row may carry new values already; the server row still has the old ones, as
+      // their columns hold them.
       for (int32_t i = 0; i < FLockQuery->ParamCount(); ++i) {
         TField* f = FindField(FLockQuery->ParamName(i));
         if (!f || dynamic_cast<TBlobField*>(f)) continue;
-        FLockQuery->SetParamValue(i, f->OldValue());
+        if (!FieldValueToParam(f->Index(), true, FLockQuery->ParamEntry(i)))
+          FLockQuery->SetParamValue(i, f->OldValue());
       }
     }
     // A condition that matches several rows would write this record's value into all of them; the

@@ -47,6 +47,11 @@ struct TFIBFieldDescr {
   // value (the inline value holds whole milliseconds), so that a value written back unchanged is the one
   // read; -1 for other columns.
   int32_t SubMsOffset = -1;
+  // Text columns: the declared length in characters (the bytes of DataSize over the widest character of
+  // the column's character set), and whether the column's bytes are UTF-8, whose characters can be
+  // counted; a character of NONE, OCTETS and the single-byte sets is a byte. 0 for other columns.
+  int32_t CharLength = 0;
+  uint8_t CountsUtf8 = 0;
 };
 
 class TFIBFieldDescrList : public TObject {

@@ -1379,6 +1379,7 @@ bool HasPrefix(const String& name, const char* prefix) {
 
 void AssignParams(ISQLObject* destination, ISQLObject* const* sources, size_t count) {
   if (!destination) return;
+  auto* exactDestination = dynamic_cast<IExactSQLObject*>(destination);
   const int32_t n = destination->ParamCount();
   for (int32_t i = 0; i < n; ++i) {
     const String full = destination->ParamName(i);
@@ -1394,10 +1395,17 @@ void AssignParams(ISQLObject* destination, ISQLObject* const* sources, size_t co
       ISQLObject* src = sources[s];
       if (!src) continue;
       int32_t index = -1;
-      if (src->FieldExist(name, index))
-        destination->SetParamValue(i, src->FieldValue(index, old));
-      else if (src->ParamExist(full, index))
-        destination->SetParamValue(i, src->ParamValue(index));
+      if (src->FieldExist(name, index)) {
+        TFIBXSQLVAR* entry = exactDestination ? exactDestination->ParamEntry(i) : nullptr;
+        auto* exactSource = entry ? dynamic_cast<IExactSQLObject*>(src) : nullptr;
+        if (!exactSource || !exactSource->FieldValueToParam(index, old, entry))
+          destination->SetParamValue(i, src->FieldValue(index, old));
+      } else if (src->ParamExist(full, index)) {
+        TFIBXSQLVAR* entry = exactDestination ? exactDestination->ParamEntry(i) : nullptr;
+        auto* exactSource = entry ? dynamic_cast<IExactSQLObject*>(src) : nullptr;
+        if (!exactSource || !exactSource->ParamValueToParam(index, entry))
+          destination->SetParamValue(i, src->ParamValue(index));
+      }
     }
   }
 }

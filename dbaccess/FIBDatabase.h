@@ -25,6 +25,7 @@ class TFIBTransaction;
 class TFIBBase;
 class TFIBQuery;
 class TFIBTimer;
+class TFIBXSQLVAR;
 class TCallBackList;
 class TNotifyEventList;
 class TStrings;
@@ -523,8 +524,27 @@ protected:
   ~ISQLObject() = default;
 };
 
+// Beside ISQLObject, for the statements and datasets whose parameters are the client API's own entries: a
+// field's value handed to a parameter as its column holds it, where the field's variant may hold less (a
+// NUMERIC(18,18) as a double, a TIMESTAMP without its tenth of a millisecond, a text without the trailing
+// blanks a trimming field drops).
+class IExactSQLObject {
+public:
+  // The entry of the parameter of that index; nullptr when a variant is all it takes.
+  virtual TFIBXSQLVAR* ParamEntry(int32_t ParamIndex) = 0;
+  // Gives the parameter the value of the field of that index (its value before the edit when Old) as
+  // its column holds it; false when the field's variant is to fill the parameter instead.
+  virtual bool FieldValueToParam(int32_t FieldIndex, bool Old, TFIBXSQLVAR* Param) = 0;
+  // The same for the value of the object's own parameter of that index.
+  virtual bool ParamValueToParam(int32_t ParamIndex, TFIBXSQLVAR* Param) = 0;
+
+protected:
+  ~IExactSQLObject() = default;
+};
+
 // Fills each parameter of the destination from the sources: a field of the parameter's name (NEW_ and
 // OLD_ prefixes choose current or old values), else a parameter of the same full name; the last
-// matching source wins. Null sources are skipped.
+// matching source wins. Null sources are skipped. Where both sides are IExactSQLObject, the source gives
+// the field's (or parameter's) value to the parameter as it holds it, as far as it can.
 void AssignSQLObjectParams(ISQLObject* destination, std::initializer_list<ISQLObject*> sources);
 void AssignSQLObjectParams(ISQLObject* destination, const std::vector<ISQLObject*>& sources);

@@ -1,6 +1,8 @@
 #include "dbaccess/FIBDecimals.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 #include "dbaccess/FIBMiscellaneous.h"
@@ -69,6 +71,52 @@ bool RescaleScaledInt64(int64_t v, int32_t from, int32_t to, int64_t& result) {
   const __int128 twice = static_cast<__int128>(r < 0 ? -static_cast<__int128>(r) : r) * 2;
   if (twice > divisor || (twice == divisor && q % 2 != 0)) q += v < 0 ? -1 : 1;
   result = q;
+  return true;
+}
+
+bool DoubleToScaledInt64(double v, int32_t places, TRoundTies ties, int64_t& result) {
+  if (!std::isfinite(v) || places < 0 || places > 18) return false;
+  __int128 scaled = 0;
+  if (std::trunc(v) == v) {
+    if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0)) return false;
+    scaled = static_cast<__int128>(static_cast<int64_t>(v)) * Int64Power10(places);
+  } else {
+    // The shortest digits d1 d2 ... dn and the exponent e of d1: the value is those digits times
+    // 10^(e - n + 1). A fraction lies below 2^52, so e is at most 15; it may be far below zero.
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, std::fabs(v), std::chars_format::scientific);
+    const char* const end = written.ptr;
+    const char* p = text;
+    __int128 digits = 0;
+    int32_t count = 0;
+    for (; p < end && *p != 'e'; ++p) {
+      if (*p == '.') continue;
+      digits = digits * 10 + (*p - '0');
+      ++count;
+    }
+    int32_t exponent = 0;
+    if (p < end) ++p;  // the 'e'
+    // from_chars takes a minus sign only.
+    if (p < end && *p == '+') ++p;
+    std::from_chars(p, end, exponent);
+    const int32_t shift = exponent - count + 1 + places;
+    if (shift >= 0) {
+      // At most 17 digits and a shift of at most 33 stay within 128 bits; past 19 digits it cannot fit.
+      if (count + shift > 19) return false;
+      scaled = digits;
+      for (int32_t i = 0; i < shift; ++i) scaled *= 10;
+    } else if (-shift > count) {
+      scaled = 0;  // below a tenth of the last place: no tie, nothing to round up
+    } else {
+      const __int128 divisor = Int64Power10(-shift);
+      scaled = digits / divisor;
+      const __int128 twice = digits % divisor * 2;
+      if (twice > divisor || (twice == divisor && (ties == TRoundTies::AwayFromZero || scaled % 2 != 0))) ++scaled;
+    }
+    if (v < 0) scaled = -scaled;
+  }
+  if (scaled < INT64_MIN || scaled > INT64_MAX) return false;
+  result = static_cast<int64_t>(scaled);
   return true;
 }
 

@@ -18,6 +18,13 @@ bool BcdToScaledInt64(const TBcd& bcd, int64_t& v, int32_t& s);
 // An integer carrying `from` places brought to `to` places (0..18 each): exactly when places are added,
 // rounded half to even when they are dropped; false when the result does not fit.
 bool RescaleScaledInt64(int64_t v, int32_t from, int32_t to, int64_t& result);
+// How a value half way between two integers is rounded.
+enum class TRoundTies : uint8_t { ToEven, AwayFromZero };
+// A double as an integer carrying `places` places (0..18): a whole double exactly, any other as the
+// shortest decimal that reads back as the same double (0.1 as 0.1, not as the 0.1000000000000000055511...
+// of its binary value), rounded to the places with the given rule for ties. False for a value that is no
+// number or does not fit a 64-bit integer.
+bool DoubleToScaledInt64(double v, int32_t places, TRoundTies ties, int64_t& result);
 // 10^n for n of 0..18.
 int64_t Int64Power10(int32_t n);
 bool BcdToExtended(const TBcd& bcd, long double& x);

@@ -67,8 +67,6 @@ void FreeRaw(fbapi::XSQLVAR* v) {
   v->sqlind = nullptr;
 }
 
-__extension__ using Int128 = __int128;
-
 // A double as written in a message: as many digits as it needs, "." as separator.
 String DoubleText(double v) {
   if (std::isnan(v)) return "NaN";
@@ -76,32 +74,6 @@ String DoubleText(double v) {
   char buffer[64];
   const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
   return String(buffer, r.ptr);
-}
-
-// A finite double as a whole number of 10^-places units (places 0 to 18), rounded half away from zero;
-// false when it lies past every 64-bit integer. A whole number is taken exactly. A fraction (always below
-// 2^53) keeps its 18 leading digits first, as a decimal text of it would.
-bool DoubleToScaled(double v, int32_t places, Int128& out) {
-  const Int128 unit = Pow10(places);
-  if (std::trunc(v) == v) {
-    if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0)) return false;
-    out = static_cast<Int128>(static_cast<int64_t>(v)) * unit;
-    return true;
-  }
-  const int32_t digits = IntegerDigitCount(std::fabs(v));
-  const int32_t shown = 18 - digits;  // places of the 18 leading digits
-  const auto leading = static_cast<Int128>(
-      static_cast<int64_t>(std::nearbyint(static_cast<long double>(v) * std::pow(10.0L, shown))));
-  if (shown <= places) {
-    out = leading * Pow10(places - shown);
-    return true;
-  }
-  const Int128 divisor = Pow10(shown - places);
-  Int128 q = leading / divisor;
-  const Int128 r = leading % divisor;
-  if (2 * (r < 0 ? -r : r) >= divisor) q += leading < 0 ? -1 : 1;
-  out = q;
-  return true;
 }
 
 void ResizeData(fbapi::XSQLVAR* v, size_t size) {
@@ -544,6 +516,21 @@ void TFIBXSQLVAR::SetAsColumnValue(int32_t sqlType, int16_t scale, int32_t lengt
   if (integer && scale != 0) SetScale(scale);
 }
 
+bool TFIBXSQLVAR::SetAsEntryValue(const TFIBXSQLVAR* source) {
+  if (!source || source->GetIsNull() || !source->FXSQLVAR->sqldata) return false;
+  const fbapi::XSQLVAR* x = source->FXSQLVAR;
+  switch (source->GetSQLType()) {
+    case SQLTypeShort:
+    case SQLTypeLong:
+    case SQLTypeInt64:
+    case SQLTypeTime:
+    case SQLTypeTimeStamp:
+      SetAsColumnValue(source->GetSQLType(), x->sqlscale, x->sqllen, x->sqldata);
+      return true;
+    default: return false;
+  }
+}
+
 void TFIBXSQLVAR::SetIsNull(bool v) { StoreValue(0, 0, &v, saSetNull); }
 void TFIBXSQLVAR::SetIsNullable(bool v) { StoreValue(0, 0, &v, saSetNullable); }
 void TFIBXSQLVAR::SetScale(int16_t scale) { StoreValue(0, 0, &scale, saSetScale); }
@@ -569,16 +556,18 @@ void TFIBXSQLVAR::SetAsDouble(double v) {
     case SQLTypeLong:
     case SQLTypeInt64: {
       // The server would bring the double to the column in double arithmetic, and a value at or past the
-      // ends of the type (NaN too) to the type's least value. Here it is brought exactly and checked.
+      // ends of the type (NaN too) to the type's least value. Here it is brought exactly and checked: as
+      // the decimal the double shows (0.1, not the tail of its binary value), ties away from zero as the
+      // server rounds them.
       const int32_t places = scale < 0 ? std::min<int32_t>(-scale, 18) : 0;
       const int64_t least = type == SQLTypeShort ? INT16_MIN : type == SQLTypeLong ? INT32_MIN : INT64_MIN;
       const int64_t greatest = type == SQLTypeShort ? INT16_MAX : type == SQLTypeLong ? INT32_MAX : INT64_MAX;
-      Int128 scaled = 0;
-      if (!DoubleToScaled(v, places, scaled) || scaled < least || scaled > greatest) {
+      int64_t scaled = 0;
+      if (!DoubleToScaledInt64(v, places, TRoundTies::AwayFromZero, scaled) || scaled < least || scaled > greatest) {
         StoreUncheckedDouble(v);
         DoubleRangeError(v, ScaledInt64ToStrSep(places, '.', least), ScaledInt64ToStrSep(places, '.', greatest));
       }
-      if (type == SQLTypeInt64) SetAsInt64(static_cast<int64_t>(scaled));
+      if (type == SQLTypeInt64) SetAsInt64(scaled);
       else SetAsInteger(static_cast<int32_t>(scaled));
       SetScale(static_cast<int16_t>(-places));
       return;
@@ -695,7 +684,14 @@ void TFIBXSQLVAR::SetAsTimeStamp(const TTimeStamp& v) {
 
 void TFIBXSQLVAR::StoreTimeStamp(TDateTime v) { SetAsTimeStamp(DateTimeToTimeStamp(v)); }
 void TFIBXSQLVAR::SetAsDateTime(TDateTime v) { StoreTimeStamp(v); }
-void TFIBXSQLVAR::SetAsTime(TDateTime v) { StoreTimeStamp(v); }
+// A time of day keeps its day: one just before midnight is not rounded into the next day's 00:00, which
+// the server would take as the time.
+void TFIBXSQLVAR::SetAsTime(TDateTime v) {
+  TTimeStamp ts;
+  ts.Date = DateTimeToDayNumber(v);
+  ts.Time = DateTimeToTimeOfDayMSecs(v);
+  SetAsTimeStamp(ts);
+}
 void TFIBXSQLVAR::SetAsDate(TDateTime v) { StoreTimeStamp(std::trunc(v)); }
 
 void TFIBXSQLVAR::SetAsQuad(const fbapi::ISC_QUAD& v) {

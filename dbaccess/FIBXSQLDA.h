@@ -117,6 +117,10 @@ public:
   // FLOAT, DOUBLE, DATE, TIME, TIMESTAMP; `length` bytes as the server sends them), handed to the server
   // without a conversion on the way: a value read from a column goes back bit for bit.
   void SetAsColumnValue(int32_t sqlType, int16_t scale, int32_t length, const void* data);
+  // Takes the value of another entry (a parameter or a result column) in that entry's own form, for the
+  // kinds a variant holds less of: SHORT, LONG and INT64 with their scale, TIME and TIMESTAMP to the tenth
+  // of a millisecond. False, this entry untouched, for a null entry and for every other kind.
+  bool SetAsEntryValue(const TFIBXSQLVAR* source);
   void SetIsNull(bool v);
   void SetIsNullable(bool v);
   void Clear() { SetIsNull(true); }

@@ -345,6 +345,22 @@ Variant TFIBQuery::ParamValue(int32_t index) { return GetParams()->GetVar(index)
 void TFIBQuery::SetParamValue(int32_t index, const Variant& value) { GetParams()->GetVar(index)->SetAsVariant(value); }
 String TFIBQuery::FieldName(int32_t index) { return GetFieldByIndex(index)->Name(); }
 
+TFIBXSQLVAR* TFIBQuery::ParamEntry(int32_t index) {
+  TFIBXSQLDA* params = GetParams();
+  if (index < 0 || index >= params->Count()) return nullptr;
+  TFIBXSQLVAR* p = params->GetVar(index);
+  return p->IsMacro ? nullptr : p;
+}
+
+bool TFIBQuery::FieldValueToParam(int32_t index, bool, TFIBXSQLVAR* param) {
+  return param && index >= 0 && index < GetFieldCount() && param->SetAsEntryValue(GetFieldByIndex(index));
+}
+
+bool TFIBQuery::ParamValueToParam(int32_t index, TFIBXSQLVAR* param) {
+  TFIBXSQLDA* params = GetParams();
+  return param && index >= 0 && index < params->Count() && param->SetAsEntryValue(params->GetVar(index));
+}
+
 // --- parameter scanning and macros ------------------------------------------------------------------------
 
 bool TFIBQuery::HasParamMarkers(const String& text) const {

@@ -77,7 +77,7 @@ RTL_ENUM(TBatchErrorAction, beFail, beAbort, beRetry, beIgnore)
 using TOnBatching = Event<TBatchOperation, int32_t, TBatchAction&>;
 using TOnBatchError = Event<EFIBError&, TBatchErrorAction&>;
 
-class TFIBQuery : public TComponent, public ISQLObject {
+class TFIBQuery : public TComponent, public ISQLObject, public IExactSQLObject {
   RTL_CLASS(TFIBQuery, TComponent)
   RTL_PUBLISHED_DECL
   RTL_INTERFACES(ISQLObject)
@@ -191,6 +191,11 @@ public:
   int32_t QueryInterface(const TGUID& iid, void** obj) override;
   int32_t _AddRef() override { return -1; }
   int32_t _Release() override { return -1; }
+  // IExactSQLObject: a parameter that is no macro; a number or a time of the current row, or of a
+  // parameter, in its own form.
+  TFIBXSQLVAR* ParamEntry(int32_t index) override;
+  bool FieldValueToParam(int32_t index, bool old, TFIBXSQLVAR* param) override;
+  bool ParamValueToParam(int32_t index, TFIBXSQLVAR* param) override;
 
   // Facts of the connection the descriptor blocks convert by.
   IIBClientLibrary* ClientLibrary() const;

@@ -856,6 +856,11 @@ public:
   void SetActive(bool value);
   void Open() { SetActive(true); }
   void Close() { SetActive(false); }
+  // Counts the opens of the dataset's cursor. The records of one open are not those of another, and a
+  // bookmark taken before a reopen may name another record after it: a control that keeps records or
+  // bookmarks notes the count it read them at (a reopen inside DisableControls tells the controls only
+  // that the layout changed).
+  uint32_t OpenCount() const { return FOpenCount; }
   TDataSetState State() const { return FState; }
   bool Modified() const { return FModified; }
   void SetModified(bool value) { FModified = value; }
@@ -956,6 +961,9 @@ public:
   // Converts between the native buffer and the form the field accessors use (dates <-> TDateTime,
   // ftBCD <-> Currency).
   virtual void DataConvert(TField* field, const void* source, void* dest, bool toNative);
+  // Told of a text longer than its field's Size before the field cuts it to Size characters; a dataset
+  // that would rather refuse it than store it cut raises here.
+  virtual void TextPastFieldSize(TField* /*field*/, const String& /*text*/) {}
 
   // Bookmarks
   TBookmarkStr Bookmark() { return GetBookmarkStr(); }
@@ -1159,6 +1167,7 @@ private:
   bool FDefaultFields = false;
   bool FAutoCalcFields = true;
   bool FInternalOpenComplete = false;
+  uint32_t FOpenCount = 0;
   bool FStreamedActive = false;
   int32_t FBlockReadSize = 0;
 };

@@ -372,9 +372,11 @@ String TStringField::GetAsString() const {
 }
 
 void TStringField::SetAsString(const String& v) {
+  const size_t fits = Utf8ByteOffset(v, FSize);
+  if (fits < v.size() && DataSet()) DataSet()->TextPastFieldSize(this, v);
   std::vector<char> buf(static_cast<size_t>(DataSize()), '\0');
   // A longer text is cut to Size characters, never inside one.
-  const size_t n = std::min(Utf8ByteOffset(v, FSize), buf.size() - 1);
+  const size_t n = std::min(fits, buf.size() - 1);
   std::memcpy(buf.data(), v.data(), n);
   SetData(buf.data());
 }
@@ -430,6 +432,7 @@ void TWideStringField::SetAsWideString(const WideString& v) {
   // Cut at Size units without splitting a surrogate pair.
   size_t n = v.size();
   if (FSize > 0 && n > static_cast<size_t>(FSize)) {
+    if (DataSet()) DataSet()->TextPastFieldSize(this, Utf16ToUtf8(v));
     n = static_cast<size_t>(FSize);
     if (v[n - 1] >= 0xD800 && v[n - 1] <= 0xDBFF && v[n] >= 0xDC00 && v[n] <= 0xDFFF) --n;
   }

@@ -304,9 +304,9 @@ TEST_F(ProgramDataSets, OptionsUpdateEveryRowAndRefuseDeleteAndInsert) {
 TEST_F(ProgramDataSets, RefusedPostKeepsTheEditState) {
   qProjects->Open();
   qProjects->Edit();
-  // The field holds the column's 255 characters, as the server would: a longer text is cut to them.
-  qProjects->FieldByName("NAME")->SetAsString(String(300, 'x'));
-  EXPECT_EQ(qProjects->FieldByName("NAME")->AsString(), String(255, 'x'));
+  // The field holds the column's 255 characters: a longer text is refused, never cut to them.
+  EXPECT_THROW(qProjects->FieldByName("NAME")->SetAsString(String(300, 'x')), EDatabaseError);
+  EXPECT_EQ(qProjects->FieldByName("NAME")->AsString(), "Archive");
   // A character WIN1251 has no place for is the server's to refuse.
   qProjects->FieldByName("NAME")->SetAsString("\xF0\x9F\x98\x80");
   try {

@@ -13,8 +13,10 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -26,10 +28,12 @@
 #include "dbaccess/IB_Intf.h"
 #include "dbaccess/ZAZQuery.h"
 #include "dbaccess/pFIBProps.h"
+#include "dbaccess/pZAZUpdateObject.h"
 #include "rtl/DateTime.h"
 #include "rtl/FMTBcd.h"
 #include "rtl/FormatSettings.h"
 #include "rtl/StringLists.h"
+#include "rtl/Utf8.h"
 
 #include "ScratchFolder.h"
 
@@ -701,83 +705,148 @@ TEST_P(ColumnRoundTrip, EveryColumnAtItsEdgesComesBackAsTheFieldHeldIt) {
 // other type at its ends: each row is edited in another column only, through the generated statements at
 // the default options, and every column must come back bit for bit as it was stored. The server compares
 // (IS DISTINCT FROM, and the length in bytes of texts and blobs), on the second connection.
+// The columns and rows of the as-read tables: one row per line, the values in the columns' order, as SQL
+// literals.
+struct AsReadColumn {
+  const char* Name;
+  const char* Decl;
+  bool Text;  // compared by byte length too: the server pads texts when it compares them
+};
+const AsReadColumn kAsReadColumns[] = {
+    {"NF", "NUMERIC(18,18)", false}, {"NU", "NUMERIC(18,6)", false},  {"NB", "NUMERIC(18,4)", false},
+    {"NL", "NUMERIC(9,4)", false},   {"NS", "NUMERIC(4,2)", false},   {"BI", "BIGINT", false},
+    {"I4", "INTEGER", false},        {"SI", "SMALLINT", false},       {"FL", "FLOAT", false},
+    {"DP", "DOUBLE PRECISION", false}, {"DT", "DATE", false},          {"TM", "TIME", false},
+    {"TS", "TIMESTAMP", false},      {"BO", "BOOLEAN", false},        {"CU", "CHAR(10) CHARACTER SET UTF8", true},
+    {"VU", "VARCHAR(10) CHARACTER SET UTF8", true}, {"CW", "CHAR(20) CHARACTER SET WIN1251", true},
+    {"VW", "VARCHAR(40) CHARACTER SET WIN1251", true}, {"VN", "VARCHAR(8) CHARACTER SET NONE", true},
+    {"BT", "BLOB SUB_TYPE TEXT CHARACTER SET UTF8", true}, {"BB", "BLOB SUB_TYPE BINARY", true},
+};
+const char* const kAsReadRows[] = {
+    // least
+    "-9.223372036854775808, -9223372036854.775808, -922337203685477.5808, -214748.3648, -327.68, "
+    "-9223372036854775808, -2147483648, -32768, -3.4028234e38, -1.7976931348623157e308, "
+    "'0001-01-01', '00:00:00.0000', '0001-01-01 00:00:00.0000', FALSE, '', '', '', '', '', '', ''",
+    // greatest
+    "9.223372036854775807, 9223372036854.775807, 922337203685477.5807, 214748.3647, 327.67, "
+    "9223372036854775807, 2147483647, 32767, 3.4028234e38, 1.7976931348623157e308, "
+    "'9999-12-31', '23:59:59.9999', '9999-12-31 23:59:59.9999', TRUE, 'яяяяяяяяяя', '𝄞𝄞𝄞𝄞𝄞𝄞𝄞𝄞𝄞𝄞', "
+    "'ЁЯяёЖжЩщЪъЁЯяёЖжЩщЪъ', 'ЁЯяёЖжЩщЪъЁЯяёЖжЩщЪъЁЯяёЖжЩщЪъЁЯяёЖжЩщЪъ', 'zzzzzzzz', 'ёжик 𝄞 €', "
+    "x'00FF00FF'",
+    // digits a double does not hold, tenths of a millisecond, trailing blanks
+    "0.999999999999999999, 123456789012.345678, 92233720368.5477, 0.0001, 0.01, 9007199254740993, 1, 1, "
+    "1.1754944e-38, 1e-300, '2024-02-29', '12:34:56.7891', "
+    "'2024-02-29 12:34:56.7891', TRUE, ' a', 'ab  ', 'Ж  ', 'x' || '                    ' || 'y   ', 'a ', "
+    "'text  ', x'00'",
+    // the least steps below zero, texts of blanks only
+    "-0.000000000000000001, -0.000001, -0.0001, -0.0001, -0.01, -1, -1, -1, -1.5, -1e-300, "
+    "'1970-01-01', '00:00:00.0001', '1899-12-30 00:00:00.0001', FALSE, '   ', '          ', ' ', '    ', ' ', "
+    "' ', x'20'",
+    // nulls
+    "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+    "NULL, NULL, NULL, NULL",
+};
+
+// Columns whose field holds less than the column (a NUMERIC(18,18) or (18,6) read as a float field, the tenth
+// of a millisecond of a TIME or TIMESTAMP, the trailing blanks of a text a trimming field drops), and every
+// other type at its ends: each row is edited in another column only, through the generated statements at
+// the default options, and every column must come back bit for bit as it was stored. The server compares
+// (IS DISTINCT FROM, and the length in bytes of texts and blobs), on the second connection.
 class ColumnAsRead : public ColumnRoundTrip {
 protected:
-  struct AsReadColumn {
-    const char* Name;
-    const char* Decl;
-    bool Text;  // compared by byte length too: the server pads texts when it compares them
-  };
-  // Stores the rows in ASREAD and a copy in ASREAD_STORED, then edits OTHER of each row through the dataset.
-  void Edit(const String& names, const std::vector<String>& rows, bool cached);
-  // Every column of every edited row against the copy, on the second connection.
-  void Compare(const AsReadColumn* cols, size_t count, size_t rowCount);
+  // "ID, OTHER, NF, ...": the columns of the as-read tables; with a prefix, their parameters.
+  static String AsReadNames(const String& prefix = String()) {
+    String names = prefix + "ID, " + prefix + "OTHER";
+    for (const AsReadColumn& c : kAsReadColumns) names += ", " + prefix + c.Name;
+    return names;
+  }
+  // Creates ASREAD, the table the datasets edit, ASREAD_STORED for a copy of the values as they were stored
+  // and ASREAD_COPY for what update objects copy.
+  static void CreateAsReadTables() {
+    if (TableExists("ASREAD")) return;
+    String columns = "(ID INTEGER NOT NULL PRIMARY KEY, OTHER INTEGER";
+    for (const AsReadColumn& c : kAsReadColumns) columns += String(", ") + c.Name + " " + c.Decl;
+    columns += ")";
+    if (!Writer->TR->InTransaction()) Writer->TR->StartTransaction();
+    Writer->Exec("CREATE TABLE ASREAD " + columns);
+    Writer->Exec("CREATE TABLE ASREAD_STORED " + columns);
+    Writer->Exec("CREATE TABLE ASREAD_COPY " + columns);
+    Writer->TR->Commit();
+  }
+  static bool TableExists(const String& name) {
+    if (!Writer->TR->InTransaction()) Writer->TR->StartTransaction();
+    FreeingPtr<TFIBQuery> q(New<TFIBQuery>(nullptr));
+    q->SetDatabase(Writer->DB);
+    q->SetTransaction(Writer->TR);
+    q->SQL()->SetText("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '" + name + "'");
+    q->ExecQuery();
+    const bool exists = q->Fields(0)->GetAsInteger() > 0;
+    q->CloseCursor();
+    return exists;
+  }
+  // Runs a statement once per set of texts for its parameters, in the writer's transaction.
+  static void ExecEach(const String& sql, const std::vector<std::vector<String>>& values) {
+    if (!Writer->TR->InTransaction()) Writer->TR->StartTransaction();
+    FreeingPtr<TFIBQuery> q(New<TFIBQuery>(nullptr));
+    q->SetDatabase(Writer->DB);
+    q->SetTransaction(Writer->TR);
+    q->SQL()->SetText(sql);
+    q->Prepare();
+    for (const auto& row : values) {
+      for (size_t i = 0; i < row.size(); ++i) q->Params()->GetVar(static_cast<int32_t>(i))->SetAsString(row[i]);
+      q->ExecQuery();
+    }
+  }
+  // The texts of the rows of a query on the second connection, in a transaction that began after the
+  // writer's commit.
+  static std::vector<std::vector<String>> ReadBack(const String& sql) {
+    if (Reader->TR->InTransaction()) Reader->TR->Commit();
+    Reader->TR->StartTransaction();
+    FreeingPtr<TFIBQuery> q(New<TFIBQuery>(nullptr));
+    q->SetDatabase(Reader->DB);
+    q->SetTransaction(Reader->TR);
+    q->SQL()->SetText(sql);
+    q->ExecQuery();
+    std::vector<std::vector<String>> rows;
+    for (; !q->Eof(); q->FetchNext()) {
+      rows.emplace_back();
+      for (int32_t i = 0; i < q->GetFieldCount(); ++i) rows.back().push_back(q->Fields(i)->GetAsString());
+    }
+    q->CloseCursor();
+    Reader->TR->Commit();
+    return rows;
+  }
+  // Stores the rows in ASREAD and a copy in ASREAD_STORED; ASREAD_COPY is emptied.
+  static void StoreAsReadRows() {
+    if (!Writer->TR->InTransaction()) Writer->TR->StartTransaction();
+    Writer->Exec("DELETE FROM ASREAD");
+    Writer->Exec("DELETE FROM ASREAD_STORED");
+    Writer->Exec("DELETE FROM ASREAD_COPY");
+    for (size_t i = 0; i < std::size(kAsReadRows); ++i)
+      Writer->Exec("INSERT INTO ASREAD (" + AsReadNames() + ") VALUES (" + std::to_string(i + 1) + ", 0, " +
+                   kAsReadRows[i] + ")");
+    Writer->Exec("INSERT INTO ASREAD_STORED SELECT * FROM ASREAD");
+    Writer->TR->Commit();
+  }
+  // Edits OTHER of each row through the dataset.
+  void Edit(bool cached);
+  // Every column of every row of the table whose OTHER is its ID against the copy as stored, on the second
+  // connection; rowCount such rows are expected.
+  void Compare(const String& table, size_t rowCount);
 };
 
 TEST_F(ColumnAsRead, AColumnNotEditedGoesBackBitForBit) {
-  const AsReadColumn cols[] = {
-      {"NF", "NUMERIC(18,18)", false}, {"NU", "NUMERIC(18,6)", false},  {"NB", "NUMERIC(18,4)", false},
-      {"NL", "NUMERIC(9,4)", false},   {"NS", "NUMERIC(4,2)", false},   {"BI", "BIGINT", false},
-      {"I4", "INTEGER", false},        {"SI", "SMALLINT", false},       {"FL", "FLOAT", false},
-      {"DP", "DOUBLE PRECISION", false}, {"DT", "DATE", false},          {"TM", "TIME", false},
-      {"TS", "TIMESTAMP", false},      {"BO", "BOOLEAN", false},        {"CU", "CHAR(10) CHARACTER SET UTF8", true},
-      {"VU", "VARCHAR(10) CHARACTER SET UTF8", true}, {"CW", "CHAR(20) CHARACTER SET WIN1251", true},
-      {"VW", "VARCHAR(40) CHARACTER SET WIN1251", true}, {"VN", "VARCHAR(8) CHARACTER SET NONE", true},
-      {"BT", "BLOB SUB_TYPE TEXT CHARACTER SET UTF8", true}, {"BB", "BLOB SUB_TYPE BINARY", true},
-  };
-  // One row per line: the values in the columns' order, as SQL literals.
-  const std::vector<String> rows = {
-      // least
-      "-9.223372036854775808, -9223372036854.775808, -922337203685477.5808, -214748.3648, -327.68, "
-      "-9223372036854775808, -2147483648, -32768, -3.4028234e38, -1.7976931348623157e308, "
-      "'0001-01-01', '00:00:00.0000', '0001-01-01 00:00:00.0000', FALSE, '', '', '', '', '', '', ''",
-      // greatest
-      "9.223372036854775807, 9223372036854.775807, 922337203685477.5807, 214748.3647, 327.67, "
-      "9223372036854775807, 2147483647, 32767, 3.4028234e38, 1.7976931348623157e308, "
-      "'9999-12-31', '23:59:59.9999', '9999-12-31 23:59:59.9999', TRUE, 'яяяяяяяяяя', '𝄞𝄞𝄞𝄞𝄞𝄞𝄞𝄞𝄞𝄞', "
-      "'ЁЯяёЖжЩщЪъЁЯяёЖжЩщЪъ', 'ЁЯяёЖжЩщЪъЁЯяёЖжЩщЪъЁЯяёЖжЩщЪъЁЯяёЖжЩщЪъ', 'zzzzzzzz', 'ёжик 𝄞 €', "
-      "x'00FF00FF'",
-      // digits a double does not hold, tenths of a millisecond, trailing blanks
-      "0.999999999999999999, 123456789012.345678, 92233720368.5477, 0.0001, 0.01, 9007199254740993, 1, 1, "
-      "1.1754944e-38, 1e-300, '2024-02-29', '12:34:56.7891', "
-      "'2024-02-29 12:34:56.7891', TRUE, ' a', 'ab  ', 'Ж  ', 'x' || '                    ' || 'y   ', 'a ', "
-      "'text  ', x'00'",
-      // the least steps below zero, texts of blanks only
-      "-0.000000000000000001, -0.000001, -0.0001, -0.0001, -0.01, -1, -1, -1, -1.5, -1e-300, "
-      "'1970-01-01', '00:00:00.0001', '1899-12-30 00:00:00.0001', FALSE, '   ', '          ', ' ', '    ', ' ', "
-      "' ', x'20'",
-      // nulls
-      "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
-      "NULL, NULL, NULL, NULL",
-  };
-  String columns = "(ID INTEGER NOT NULL PRIMARY KEY, OTHER INTEGER";
-  String names = "ID, OTHER";
-  for (const AsReadColumn& c : cols) {
-    columns += String(", ") + c.Name + " " + c.Decl;
-    names += String(", ") + c.Name;
-  }
-  columns += ")";
-  if (!Writer->TR->InTransaction()) Writer->TR->StartTransaction();
-  // The table the dataset edits, and a copy of the values as they were stored.
-  Writer->Exec("CREATE TABLE ASREAD " + columns);
-  Writer->Exec("CREATE TABLE ASREAD_STORED " + columns);
-  Writer->TR->Commit();
+  CreateAsReadTables();
   // Each edit posted at once, and all of them kept and applied as cached updates.
   for (const bool cached : {false, true}) {
     SCOPED_TRACE(cached ? "cached updates" : "posted at once");
-    Edit(names, rows, cached);
-    Compare(cols, std::size(cols), rows.size());
+    StoreAsReadRows();
+    Edit(cached);
+    Compare("ASREAD", std::size(kAsReadRows));
   }
 }
 
-void ColumnAsRead::Edit(const String& names, const std::vector<String>& rows, bool cached) {
-  Writer->TR->StartTransaction();
-  Writer->Exec("DELETE FROM ASREAD");
-  Writer->Exec("DELETE FROM ASREAD_STORED");
-  for (size_t i = 0; i < rows.size(); ++i)
-    Writer->Exec("INSERT INTO ASREAD (" + names + ") VALUES (" + std::to_string(i + 1) + ", 0, " + rows[i] + ")");
-  Writer->Exec("INSERT INTO ASREAD_STORED SELECT * FROM ASREAD");
-  Writer->TR->Commit();
+void ColumnAsRead::Edit(bool cached) {
   Writer->TR->StartTransaction();
   {
     FreeingPtr<TpZAZDataSet> ds(Writer->DataSet("SELECT * FROM ASREAD ORDER BY ID", false));
@@ -785,7 +854,7 @@ void ColumnAsRead::Edit(const String& names, const std::vector<String>& rows, bo
     ds->AutoUpdateOptions()->SetUpdateTableName("ASREAD");
     ds->SetCachedUpdates(cached);
     ds->Open();
-    for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t i = 0; i < std::size(kAsReadRows); ++i) {
       ASSERT_TRUE(ds->Locate("ID", static_cast<int32_t>(i + 1), {})) << i + 1;
       ds->Edit();
       ds->FieldByName("OTHER")->SetAsInteger(static_cast<int32_t>(i + 1));
@@ -809,29 +878,29 @@ void ColumnAsRead::Edit(const String& names, const std::vector<String>& rows, bo
   }
 }
 
-void ColumnAsRead::Compare(const AsReadColumn* cols, size_t count, size_t rowCount) {
+void ColumnAsRead::Compare(const String& table, size_t rowCount) {
   if (Reader->TR->InTransaction()) Reader->TR->Commit();
   Reader->TR->StartTransaction();
   FreeingPtr<TFIBQuery> q(New<TFIBQuery>(nullptr));
   q->SetDatabase(Reader->DB);
   q->SetTransaction(Reader->TR);
-  q->SQL()->SetText("SELECT COUNT(*) FROM ASREAD WHERE OTHER = ID");
+  q->SQL()->SetText("SELECT COUNT(*) FROM " + table + " WHERE OTHER = ID");
   q->ExecQuery();
   EXPECT_EQ(q->Fields(0)->GetAsInteger(), static_cast<int32_t>(rowCount)) << "rows edited";
   // Only the rows whose post went through are compared: a refused one stored nothing.
   q->CloseCursor();
-  for (const AsReadColumn& c : std::vector<AsReadColumn>(cols, cols + count)) {
+  for (const AsReadColumn& c : kAsReadColumns) {
     const String n = c.Name;
     const bool blob = n == "BT" || n == "BB";
     String differs = "a." + n + " IS DISTINCT FROM b." + n;
     if (c.Text) differs += " OR OCTET_LENGTH(a." + n + ") IS DISTINCT FROM OCTET_LENGTH(b." + n + ")";
     const String shown = blob ? "OCTET_LENGTH(a." + n + "), OCTET_LENGTH(b." + n + ")"
                               : "CAST(a." + n + " AS VARCHAR(200)), CAST(b." + n + " AS VARCHAR(200))";
-    q->SQL()->SetText("SELECT a.ID, " + shown + " FROM ASREAD a JOIN ASREAD_STORED b ON a.ID = b.ID " +
+    q->SQL()->SetText("SELECT a.ID, " + shown + " FROM " + table + " a JOIN ASREAD_STORED b ON a.ID = b.ID " +
                       "WHERE a.OTHER = a.ID AND (" + differs + ") ORDER BY a.ID");
     q->ExecQuery();
     while (!q->Eof()) {
-      ADD_FAILURE() << c.Name << " " << c.Decl << ", row " << q->Fields(0)->GetAsInteger() << ": now '"
+      ADD_FAILURE() << table << "." << c.Name << " " << c.Decl << ", row " << q->Fields(0)->GetAsInteger() << ": now '"
                     << q->Fields(1)->GetAsString() << "', stored '" << q->Fields(2)->GetAsString() << "'";
       q->FetchNext();
     }
@@ -884,6 +953,747 @@ TEST_F(ColumnAsRead, AKeyTheFieldCannotHoldStillFindsItsRow) {
     q->CloseCursor();
     Reader->TR->Commit();
   }
+}
+
+// Texts on their way to a column that holds fewer bytes than they take, empty texts in columns that take
+// no null, and a field narrower than its column. What the second connection reads is the text the field
+// held, byte for byte, or the text was refused when it was set and the column kept what it had.
+class ColumnText : public ColumnRoundTrip {
+protected:
+  // Every row of a select on the second connection, in a transaction that began after the writer's commit;
+  // a text as its bytes, null as Null.
+  std::vector<std::vector<Variant>> ReadBack(const String& select) {
+    if (Reader->TR->InTransaction()) Reader->TR->Commit();
+    Reader->TR->StartTransaction();
+    FreeingPtr<TFIBQuery> q(New<TFIBQuery>(nullptr));
+    q->SetDatabase(Reader->DB);
+    q->SetTransaction(Reader->TR);
+    q->SQL()->SetText(select);
+    q->ExecQuery();
+    std::vector<std::vector<Variant>> rows;
+    while (!q->Eof()) {
+      std::vector<Variant> row;
+      for (int32_t i = 0; i < q->GetFieldCount(); ++i)
+        row.push_back(q->Fields(i)->GetIsNull() ? Variant::Null() : Variant(q->Fields(i)->GetAsString()));
+      rows.push_back(row);
+      q->FetchNext();
+    }
+    q->CloseCursor();
+    Reader->TR->Commit();
+    return rows;
+  }
+  void Create(const String& ddl) {
+    if (!Writer->TR->InTransaction()) Writer->TR->StartTransaction();
+    Writer->Exec(ddl);
+    Writer->TR->Commit();
+    Writer->TR->StartTransaction();
+  }
+};
+
+// A date-time in the last half millisecond of a day, set on a TIME and a DATE by a field, a field's variant
+// and a statement's parameter: the TIME keeps the day's last millisecond and the DATE its day, where the
+// rounding to the millisecond had made them the next day's 00:00 and the next day. A TIMESTAMP is the
+// whole value rounded, and so does become the next midnight.
+TEST_F(ColumnText, ATimeJustBeforeMidnightStaysInItsDay) {
+  Create("CREATE TABLE TMD (ID INTEGER NOT NULL PRIMARY KEY, T TIME, D DATE, TS TIMESTAMP)");
+  const TDateTime late = EncodeDate(2026, 12, 18) + 1.0 - 0.1 / MSecsPerDay;  // 23:59:59.9999
+  FreeingPtr<TpZAZDataSet> ds(Writer->DataSet("SELECT * FROM TMD ORDER BY ID", false));
+  Generate(ds.get());
+  ds->AutoUpdateOptions()->SetUpdateTableName("TMD");
+  ds->Open();
+  for (int32_t id = 1; id <= 2; ++id) {
+    ds->Append();
+    ds->FieldByName("ID")->SetAsInteger(id);
+    for (const char* name : {"T", "D", "TS"}) {
+      if (id == 1) ds->FieldByName(name)->SetAsDateTime(late);
+      else ds->FieldByName(name)->SetAsVariant(Variant::FromDateTime(late));
+    }
+    ds->Post();
+  }
+  ds->Close();
+  FreeingPtr<TFIBQuery> q(New<TFIBQuery>(nullptr));
+  q->SetDatabase(Writer->DB);
+  q->SetTransaction(Writer->TR);
+  q->SQL()->SetText("INSERT INTO TMD VALUES (3, ?T, ?D, ?TS)");
+  q->ParamByName("T")->SetAsTime(late);
+  q->ParamByName("D")->SetAsDate(late);
+  q->ParamByName("TS")->SetAsDateTime(late);
+  q->ExecQuery();
+  q->SQL()->SetText("INSERT INTO TMD VALUES (4, ?T, ?D, ?TS)");
+  q->ParamByName("T")->SetAsVariant(Variant::FromDateTime(late));
+  q->ParamByName("D")->SetAsVariant(Variant::FromDateTime(late));
+  q->ParamByName("TS")->SetAsVariant(Variant::FromDateTime(late));
+  q->ExecQuery();
+  Writer->TR->Commit();
+  const auto rows = ReadBack(
+      "SELECT ID, CAST(T AS VARCHAR(20)), CAST(D AS VARCHAR(20)), CAST(TS AS VARCHAR(30)) FROM TMD ORDER BY ID");
+  ASSERT_EQ(rows.size(), 4u);
+  for (const auto& row : rows) {
+    SCOPED_TRACE("row " + row[0].AsString());
+    EXPECT_EQ(row[1].AsString(), "23:59:59.9990");
+    EXPECT_EQ(row[2].AsString(), "2026-12-18");
+    EXPECT_EQ(row[3].AsString(), "2026-12-19 00:00:00.0000");
+  }
+}
+
+// What became of a text, as bytes: the padding a CHAR column adds (blanks for NONE, zero bytes for
+// OCTETS) taken off after its length was checked.
+String Unpadded(const Variant& v, bool fixed, int32_t length, String& failure) {
+  if (VarIsNull(v)) return "<null>";
+  String s = v.AsString();
+  if (fixed) {
+    if (static_cast<int32_t>(s.size()) != length) failure = "a CHAR of " + std::to_string(s.size()) + " bytes";
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  }
+  return s;
+}
+
+// A VARCHAR(20) or CHAR(20) of NONE or OCTETS holds 20 bytes, and its field 20 characters: 19, 20 or 21
+// characters of 1 to 4 bytes set through every way a field takes a text, on a new row and on a stored one.
+// What fits in 20 bytes is stored whole; anything longer is refused at the set, naming the field and the
+// column's 20 bytes, and the column keeps what it had (null on a new row); 21 characters are never cut to
+// the field's 20 either. A statement's parameter set directly is refused by the server instead, storing
+// nothing.
+TEST_F(ColumnText, ANoneOrOctetsTextIsStoredWholeOrRefusedAtTheSet) {
+  struct TextCol {
+    const char* Name;
+    const char* Decl;
+    bool Fixed;
+  };
+  const TextCol cols[] = {{"VN", "VARCHAR(20) CHARACTER SET NONE", false},
+                          {"CN", "CHAR(20) CHARACTER SET NONE", true},
+                          {"VO", "VARCHAR(20) CHARACTER SET OCTETS", false},
+                          {"CO", "CHAR(20) CHARACTER SET OCTETS", true}};
+  const String widths[] = {"z", "я", "€", "𝄞"};  // 1, 2, 3 and 4 bytes
+  enum class Path { AsString, AsVariant, AsWideString, Data };
+  const Path paths[] = {Path::AsString, Path::AsVariant, Path::AsWideString, Path::Data};
+  const char* pathNames[] = {"AsString", "AsVariant", "AsWideString", "SetData"};
+  String ddl = "CREATE TABLE TXT (ID INTEGER NOT NULL PRIMARY KEY, OTHER INTEGER";
+  for (const TextCol& c : cols) ddl += String(", ") + c.Name + " " + c.Decl;
+  Create(ddl + ")");
+  struct TextCase {
+    int32_t Id;
+    const TextCol* Col;
+    String Text, Held, Before, Trace;
+    bool Fits;
+  };
+  std::vector<TextCase> cases;
+  int32_t id = 0;
+  for (const bool insert : {true, false}) {
+    if (!Writer->TR->InTransaction()) Writer->TR->StartTransaction();
+    const int32_t first = id + 1;
+    for (const String& w : widths)
+      for (const size_t count : {size_t{19}, size_t{20}, size_t{21}})
+        for (size_t p = 0; p < std::size(paths); ++p) {
+          ++id;
+          if (!insert)
+            Writer->Exec("INSERT INTO TXT (ID, VN, CN, VO, CO) VALUES (" + std::to_string(id) +
+                         ", 'keep', 'keep', 'keep', 'keep')");
+          for (const TextCol& c : cols) {
+            TextCase k{id, &c, Repeat(w, count), String(), insert ? String("<null>") : String("keep"), String(), false};
+            k.Held = k.Text;
+            k.Fits = k.Held.size() <= 20;
+            k.Trace = String(c.Name) + ", " + std::to_string(count) + " × '" + w + "' by " + pathNames[p] +
+                      (insert ? " on a new row" : " on a stored row");
+            cases.push_back(k);
+          }
+        }
+    Writer->TR->Commit();
+    Writer->TR->StartTransaction();
+    FreeingPtr<TpZAZDataSet> ds(Writer->DataSet("SELECT * FROM TXT WHERE ID BETWEEN " + std::to_string(first) +
+                                                    " AND " + std::to_string(id) + " ORDER BY ID",
+                                                false));
+    Generate(ds.get());
+    ds->AutoUpdateOptions()->SetUpdateTableName("TXT");
+    ds->Open();
+    for (int32_t row = first; row <= id; ++row) {
+      if (insert) {
+        ds->Append();
+        ds->FieldByName("ID")->SetAsInteger(row);
+      } else {
+        ASSERT_TRUE(ds->Locate("ID", row, {}));
+        ds->Edit();
+      }
+      for (TextCase& k : cases) {
+        if (k.Id != row) continue;
+        SCOPED_TRACE(k.Trace);
+        TField* f = ds->FieldByName(k.Col->Name);
+        EXPECT_EQ(f->Size(), 20);
+        const Path path = paths[static_cast<size_t>((row - first) % 4)];
+        String refusal;
+        try {
+          switch (path) {
+            case Path::AsString: f->SetAsString(k.Text); break;
+            case Path::AsVariant: f->SetAsVariant(Variant(k.Text)); break;
+            case Path::AsWideString: f->SetAsWideString(Utf8ToUtf16(k.Text)); break;
+            case Path::Data: f->SetData(k.Text.c_str()); break;
+          }
+        } catch (const EDatabaseError& e) {
+          refusal = e.Message();
+        }
+        if (k.Fits) {
+          EXPECT_EQ(refusal, "");
+          EXPECT_EQ(f->AsString(), k.Held);
+        } else {
+          EXPECT_NE(refusal.find(String("'") + k.Col->Name + "'"), String::npos) << refusal;
+          EXPECT_NE(refusal.find("20 bytes"), String::npos) << refusal;
+          EXPECT_EQ(f->IsNull() ? String("<null>") : f->AsString(), k.Before);
+        }
+      }
+      ds->Post();
+    }
+    ds->Close();
+    Writer->TR->Commit();
+  }
+  const auto rows = ReadBack("SELECT ID, VN, CN, VO, CO FROM TXT ORDER BY ID");
+  ASSERT_EQ(rows.size(), static_cast<size_t>(id));
+  for (const TextCase& k : cases) {
+    SCOPED_TRACE(k.Trace);
+    const size_t column = static_cast<size_t>(k.Col - cols) + 1;
+    String failure;
+    const String stored = Unpadded(rows[static_cast<size_t>(k.Id - 1)][column], k.Col->Fixed, 20, failure);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(stored, k.Fits ? k.Held : k.Before);
+  }
+
+  // A statement's parameters, one column a row: the server takes the text whole or refuses the row.
+  Writer->TR->StartTransaction();
+  FreeingPtr<TFIBQuery> q(New<TFIBQuery>(nullptr));
+  q->SetDatabase(Writer->DB);
+  q->SetTransaction(Writer->TR);
+  std::vector<std::pair<int32_t, String>> expected;  // id, the text stored, "" when refused
+  const int32_t firstParam = id + 1;
+  for (const TextCol& c : cols) {
+    q->SQL()->SetText(String("INSERT INTO TXT (ID, ") + c.Name + ") VALUES (?ID, ?V)");
+    for (const String& w : widths)
+      for (const size_t count : {size_t{19}, size_t{20}, size_t{21}}) {
+        const String text = Repeat(w, count);
+        SCOPED_TRACE(String(c.Name) + ", parameter of " + std::to_string(count) + " × '" + w + "'");
+        q->ParamByName("ID")->SetAsInteger(++id);
+        q->ParamByName("V")->SetAsString(text);
+        bool refused = false;
+        try {
+          q->ExecQuery();
+        } catch (const EFIBError&) {
+          refused = true;
+        }
+        EXPECT_EQ(refused, text.size() > 20);
+        expected.push_back({id, refused ? String() : text});
+      }
+  }
+  Writer->TR->Commit();
+  const auto params = ReadBack("SELECT ID, VN, CN, VO, CO FROM TXT WHERE ID >= " + std::to_string(firstParam) +
+                               " ORDER BY ID");
+  size_t at = 0;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const TextCol& c = cols[i / 12];
+    SCOPED_TRACE(String(c.Name) + ", parameter row " + std::to_string(expected[i].first));
+    if (expected[i].second.empty()) {
+      EXPECT_TRUE(at >= params.size() || params[at][0].AsInteger() != expected[i].first) << "a refused row was stored";
+      continue;
+    }
+    ASSERT_LT(at, params.size());
+    ASSERT_EQ(params[at][0].AsInteger(), expected[i].first);
+    String failure;
+    EXPECT_EQ(Unpadded(params[at][i / 12 + 1], c.Fixed, 20, failure), expected[i].second);
+    EXPECT_EQ(failure, "");
+    ++at;
+  }
+  EXPECT_EQ(at, params.size());
+}
+
+// An empty text set on a column that takes no null is stored empty, as typed: null there is refused by the
+// server and the row was lost. A column that takes null still stores null for it (the datasets' default
+// EmptyStrToNull), also where its default is the empty text. On a new row and on a stored one, through
+// every way a field takes a text.
+TEST_F(ColumnText, AnEmptyTextInAColumnThatTakesNoNullIsStoredEmpty) {
+  Create("CREATE TABLE TXE (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(10) NOT NULL, C CHAR(5) NOT NULL, "
+         "D VARCHAR(10) DEFAULT '' NOT NULL, VN VARCHAR(10) CHARACTER SET NONE NOT NULL, N VARCHAR(10), "
+         "ND VARCHAR(10) DEFAULT '')");
+  struct EmptyCol {
+    const char* Name;
+    bool Null;  // what an empty text becomes
+    int32_t Bytes;  // OCTET_LENGTH of the stored empty text (a CHAR's padding)
+  };
+  const EmptyCol cols[] = {{"V", false, 0}, {"C", false, 5}, {"D", false, 0}, {"VN", false, 0}, {"N", true, 0},
+                           {"ND", true, 0}};
+  const char* pathNames[] = {"AsString", "AsVariant", "AsWideString", "SetData"};
+  int32_t id = 0;
+  for (const bool insert : {true, false}) {
+    if (!Writer->TR->InTransaction()) Writer->TR->StartTransaction();
+    const int32_t first = id + 1;
+    for (int32_t p = 0; p < 4; ++p) {
+      ++id;
+      if (!insert) Writer->Exec("INSERT INTO TXE VALUES (" + std::to_string(id) + ", 'x', 'x', 'x', 'x', 'x', 'x')");
+    }
+    Writer->TR->Commit();
+    Writer->TR->StartTransaction();
+    FreeingPtr<TpZAZDataSet> ds(Writer->DataSet("SELECT * FROM TXE WHERE ID BETWEEN " + std::to_string(first) +
+                                                    " AND " + std::to_string(id) + " ORDER BY ID",
+                                                false));
+    Generate(ds.get());
+    ds->AutoUpdateOptions()->SetUpdateTableName("TXE");
+    ds->Open();
+    for (int32_t row = first; row <= id; ++row) {
+      const int32_t p = row - first;
+      SCOPED_TRACE(String(pathNames[p]) + (insert ? " on a new row" : " on a stored row"));
+      if (insert) {
+        ds->Append();
+        ds->FieldByName("ID")->SetAsInteger(row);
+      } else {
+        ASSERT_TRUE(ds->Locate("ID", row, {}));
+        ds->Edit();
+      }
+      for (const EmptyCol& c : cols) {
+        TField* f = ds->FieldByName(c.Name);
+        switch (p) {
+          case 0: f->SetAsString(""); break;
+          case 1: f->SetAsVariant(Variant(String())); break;
+          case 2: f->SetAsWideString(WideString()); break;
+          default: f->SetData(""); break;
+        }
+        EXPECT_EQ(f->IsNull(), c.Null) << c.Name;
+      }
+      try {
+        ds->Post();
+      } catch (const Exception& e) {
+        ADD_FAILURE() << "the post failed: " << e.Message();
+        ds->Cancel();
+      }
+    }
+    ds->Close();
+    Writer->TR->Commit();
+  }
+  String select = "SELECT ID";
+  for (const EmptyCol& c : cols) select += String(", OCTET_LENGTH(") + c.Name + ")";
+  const auto rows = ReadBack(select + " FROM TXE ORDER BY ID");
+  ASSERT_EQ(rows.size(), static_cast<size_t>(id));
+  for (const auto& row : rows)
+    for (size_t i = 0; i < std::size(cols); ++i) {
+      SCOPED_TRACE(String("row ") + row[0].AsString() + ", " + cols[i].Name);
+      if (cols[i].Null) EXPECT_TRUE(VarIsNull(row[i + 1]));
+      else EXPECT_EQ(VarIsNull(row[i + 1]) ? -1 : row[i + 1].AsInteger(), cols[i].Bytes);
+    }
+
+  // A column that takes no null but gives a default of its own keeps the rule: the empty text is null, and
+  // the server refuses the post, storing nothing.
+  Create("CREATE TABLE TXD (ID INTEGER NOT NULL PRIMARY KEY, X VARCHAR(10) DEFAULT 'x' NOT NULL)");
+  Writer->Exec("INSERT INTO TXD VALUES (1, 'y')");
+  Writer->TR->Commit();
+  Writer->TR->StartTransaction();
+  {
+    FreeingPtr<TpZAZDataSet> ds(Writer->DataSet("SELECT * FROM TXD", false));
+    Generate(ds.get());
+    ds->AutoUpdateOptions()->SetUpdateTableName("TXD");
+    ds->Open();
+    ds->Edit();
+    ds->FieldByName("X")->SetAsString("");
+    EXPECT_TRUE(ds->FieldByName("X")->IsNull());
+    EXPECT_THROW(ds->Post(), EFIBError);
+    ds->Cancel();
+    ds->Close();
+    Writer->TR->Commit();
+  }
+  const auto kept = ReadBack("SELECT X FROM TXD");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0][0].AsString(), "y");
+}
+
+// A field narrower than its column, as one kept in a form made before the column grew: the dataset gives
+// it the column's length when it opens, so it shows and posts the whole text. A field narrowed after the
+// dataset was prepared is refused when read (client error 74, naming the dataset and the field) rather than
+// showing the text cut, and a post that reads it is refused, storing nothing.
+TEST_F(ColumnText, AFieldNarrowerThanItsColumnShowsTheWholeTextOrIsRefused) {
+  const String alphabet = "abcdefghijklmnopqrstuvwxyz", cyrillic = "абвгдеёжзийклмнопрстуфхцч";
+  Create("CREATE TABLE TXN (ID INTEGER NOT NULL PRIMARY KEY, OTHER INTEGER, V VARCHAR(26), "
+         "W VARCHAR(26) CHARACTER SET NONE)");
+  Writer->Exec("INSERT INTO TXN VALUES (1, 0, '" + alphabet + "', 'abcdefghijklmnopqrstuvwxyz')");
+  Writer->Exec("INSERT INTO TXN VALUES (2, 0, '" + cyrillic + "', 'z')");
+  Writer->TR->Commit();
+  Writer->TR->StartTransaction();
+  FreeingPtr<TpZAZDataSet> ds(Writer->DataSet("SELECT * FROM TXN ORDER BY ID", false));
+  Generate(ds.get());
+  ds->AutoUpdateOptions()->SetUpdateTableName("TXN");
+  TField* fields[4] = {};
+  const char* names[] = {"ID", "OTHER", "V", "W"};
+  for (int i = 0; i < 4; ++i) {
+    fields[i] = i < 2 ? static_cast<TField*>(New<TFIBIntegerField>(ds.get())) : New<TFIBStringField>(ds.get());
+    fields[i]->SetFieldName(names[i]);
+    if (i >= 2) fields[i]->SetSize(10);  // the columns' length when the form was made
+    fields[i]->SetDataSet(ds.get());
+  }
+  TField* v = fields[2];
+  TField* w = fields[3];
+  ds->Open();
+  EXPECT_EQ(v->Size(), 26);
+  EXPECT_EQ(w->Size(), 26);
+  EXPECT_EQ(v->AsString(), alphabet);
+  EXPECT_EQ(w->AsString(), alphabet);
+  ds->Edit();
+  fields[1]->SetAsInteger(1);
+  // Past the column: refused, the field keeps what it had.
+  EXPECT_THROW(v->SetAsString(alphabet + "!"), EDatabaseError);
+  EXPECT_EQ(v->AsString(), alphabet);
+  ds->Post();
+  ds->Next();
+  EXPECT_EQ(v->AsString(), cyrillic);
+  ds->Edit();
+  fields[1]->SetAsInteger(1);
+  ds->Post();
+  ds->Close();
+  Writer->TR->Commit();
+  auto rows = ReadBack("SELECT ID, OTHER, V, W FROM TXN ORDER BY ID");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][1].AsInteger(), 1);
+  EXPECT_EQ(rows[0][2].AsString(), alphabet);
+  EXPECT_EQ(rows[0][3].AsString(), alphabet);
+  EXPECT_EQ(rows[1][1].AsInteger(), 1);
+  EXPECT_EQ(rows[1][2].AsString(), cyrillic);
+
+  // Narrowed while the dataset stays prepared: every read of a value through it is refused.
+  Writer->TR->StartTransaction();
+  v->SetSize(10);
+  ds->Open();
+  try {
+    (void)v->AsString();
+    ADD_FAILURE() << "a field of 10 characters read a column of 26";
+  } catch (const EFIBClientError& e) {
+    EXPECT_EQ(e.SQLCode(), 74);
+    EXPECT_NE(e.Message().find("Field Size too small. Field qColumns.V"), String::npos) << e.Message();
+  }
+  EXPECT_EQ(w->AsString(), alphabet);
+  // An edit of another column: the post writes the column nobody edited as it was read, never through the
+  // narrow field, so it keeps its 26 letters.
+  ds->Edit();
+  fields[1]->SetAsInteger(2);
+  ds->Post();
+  ds->Close();
+  Writer->TR->Commit();
+  rows = ReadBack("SELECT ID, OTHER, V FROM TXN ORDER BY ID");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][1].AsInteger(), 2);
+  EXPECT_EQ(rows[0][2].AsString(), alphabet);
+  EXPECT_EQ(rows[1][2].AsString(), cyrillic);
+}
+
+// Update objects, the dataset's extra statements, write a record as the dataset's own statements do: a
+// column nobody edited goes as it was read, an edited one as its field holds it. Every row of the as-read
+// table goes through an update object that writes the row and one that copies it into another table (an
+// audit copy), for an edit of another column and for a delete, posted at once and as cached updates; both
+// tables must hold every column bit for bit as it was stored.
+TEST_F(ColumnAsRead, UpdateObjectsWriteWhatNobodyEditedBitForBit) {
+  CreateAsReadTables();
+  String sets = "OTHER = :OTHER", oldValues = ":OLD_ID, :OLD_ID";
+  for (const AsReadColumn& c : kAsReadColumns) {
+    sets += String(", ") + c.Name + " = :" + c.Name;
+    oldValues += String(", :OLD_") + c.Name;
+  }
+  const size_t rowCount = std::size(kAsReadRows);
+  for (const bool cached : {false, true}) {
+    for (const TUpdateKind kind : {ukModify, ukDelete}) {
+      SCOPED_TRACE(String(kind == ukModify ? "an edit of another column" : "a delete") +
+                   (cached ? ", cached updates" : ", posted at once"));
+      StoreAsReadRows();
+      Writer->TR->StartTransaction();
+      {
+        // The dataset has no statements of its own: the update objects do all its writing.
+        FreeingPtr<TpZAZDataSet> ds(Writer->DataSet("SELECT * FROM ASREAD ORDER BY ID", false));
+        ds->SetCachedUpdates(cached);
+        FreeingPtr<TpZAZUpdateObject> write(New<TpZAZUpdateObject>(nullptr));
+        FreeingPtr<TpZAZUpdateObject> copy(New<TpZAZUpdateObject>(nullptr));
+        if (kind == ukModify) {
+          write->SQL()->SetText("UPDATE ASREAD SET " + sets + " WHERE ID = :OLD_ID");
+          copy->SQL()->SetText("INSERT INTO ASREAD_COPY (" + AsReadNames() + ") VALUES (" + AsReadNames(":") + ")");
+        } else {
+          copy->SQL()->SetText("INSERT INTO ASREAD_COPY (" + AsReadNames() + ") VALUES (" + oldValues + ")");
+          write->SQL()->SetText("DELETE FROM ASREAD WHERE ID = :OLD_ID");
+        }
+        for (TpZAZUpdateObject* o : {copy.get(), write.get()}) {
+          o->SetKindUpdate(kind);
+          o->SetDataSet(ds.get());
+        }
+        ds->Open();
+        for (size_t i = 0; i < rowCount; ++i) {
+          ASSERT_TRUE(ds->Locate("ID", static_cast<int32_t>(i + 1), {})) << i + 1;
+          try {
+            if (kind == ukModify) {
+              ds->Edit();
+              ds->FieldByName("OTHER")->SetAsInteger(static_cast<int32_t>(i + 1));
+              ds->Post();
+            } else {
+              ds->Delete();
+            }
+          } catch (const Exception& e) {
+            ADD_FAILURE() << "row " << i + 1 << ": " << e.Message();
+            if (ds->State() != dsBrowse) ds->Cancel();
+          }
+        }
+        if (cached) {
+          try {
+            ds->ApplyUpdates();
+            ds->CommitUpdates();
+          } catch (const Exception& e) {
+            ADD_FAILURE() << "applying the updates failed: " << e.Message();
+          }
+        }
+        ds->Close();
+      }
+      Writer->TR->Commit();
+      if (kind == ukModify) Compare("ASREAD", rowCount);
+      else EXPECT_EQ(ReadBack("SELECT COUNT(*) FROM ASREAD")[0][0], "0") << "rows left after the deletes";
+      Compare("ASREAD_COPY", rowCount);
+    }
+  }
+}
+
+// The record lock writes a column of the row back to itself: the first field of the locked table, here a
+// number or a time its field holds less of. It writes the column as read, whether the edit that follows
+// is posted at once or kept as a cached update; a row whose column its field cannot hold at all (a
+// NUMERIC(18,18) at its least value) is still locked and edited.
+TEST_F(ColumnAsRead, TheRecordLockWritesItsColumnBackAsRead) {
+  const String columns = "(ID INTEGER NOT NULL PRIMARY KEY, OTHER INTEGER, NF NUMERIC(18,18), NU NUMERIC(18,6), "
+                         "TS TIMESTAMP, TM TIME)";
+  const char* const rows[] = {
+      "1, 0, 0.999999999999999999, 123456789012.345678, '2024-02-29 12:34:56.7891', '12:34:56.7891'",
+      "2, 0, -9.223372036854775808, -9223372036854.775808, '0001-01-01 00:00:00.0001', '00:00:00.0001'",
+      "3, 0, 9.223372036854775807, 9223372036854.775807, '9999-12-31 23:59:59.9999', '23:59:59.9999'",
+  };
+  if (!Writer->TR->InTransaction()) Writer->TR->StartTransaction();
+  Writer->Exec("CREATE TABLE LCK " + columns);
+  Writer->Exec("CREATE TABLE LCK_STORED " + columns);
+  Writer->TR->Commit();
+  for (const char* first : {"NF", "NU", "TS", "TM"}) {
+    for (const bool cached : {false, true}) {
+      SCOPED_TRACE(String(first) + (cached ? ", cached updates" : ", posted at once"));
+      Writer->TR->StartTransaction();
+      Writer->Exec("DELETE FROM LCK");
+      Writer->Exec("DELETE FROM LCK_STORED");
+      for (const char* row : rows) Writer->Exec(String("INSERT INTO LCK VALUES (") + row + ")");
+      Writer->Exec("INSERT INTO LCK_STORED SELECT * FROM LCK");
+      Writer->TR->Commit();
+      Writer->TR->StartTransaction();
+      {
+        FreeingPtr<TpZAZDataSet> ds(
+            Writer->DataSet("SELECT " + String(first) + ", ID, OTHER FROM LCK ORDER BY ID", false));
+        ds->UpdateSQL()->SetText("UPDATE LCK SET OTHER = :OTHER WHERE ID = :OLD_ID");
+        TpZAZDsOptions o = ds->Options();
+        o.Include(poProtectedEdit);
+        ds->SetOptions(o);
+        ds->SetCachedUpdates(cached);
+        ds->Open();
+        for (int32_t id = 1; id <= static_cast<int32_t>(std::size(rows)); ++id) {
+          ASSERT_TRUE(ds->Locate("ID", id, {})) << id;
+          try {
+            ds->Edit();
+            ds->FieldByName("OTHER")->SetAsInteger(id);
+            ds->Post();
+          } catch (const Exception& e) {
+            ADD_FAILURE() << "row " << id << ": " << e.Message();
+            if (ds->State() != dsBrowse) ds->Cancel();
+          }
+        }
+        if (cached) {
+          try {
+            ds->ApplyUpdates();
+            ds->CommitUpdates();
+          } catch (const Exception& e) {
+            ADD_FAILURE() << "applying the updates failed: " << e.Message();
+          }
+        }
+        ds->Close();
+      }
+      Writer->TR->Commit();
+      const auto changed = ReadBack(
+          "SELECT a.ID, CAST(a.NF AS VARCHAR(40)), CAST(a.NU AS VARCHAR(40)), CAST(a.TS AS VARCHAR(40)), "
+          "CAST(a.TM AS VARCHAR(40)) FROM LCK a JOIN LCK_STORED b ON a.ID = b.ID WHERE a.NF IS DISTINCT FROM b.NF "
+          "OR a.NU IS DISTINCT FROM b.NU OR a.TS IS DISTINCT FROM b.TS OR a.TM IS DISTINCT FROM b.TM ORDER BY a.ID");
+      for (const auto& r : changed)
+        ADD_FAILURE() << "row " << r[0] << " now holds " << r[1] << ", " << r[2] << ", " << r[3] << ", " << r[4];
+      EXPECT_EQ(ReadBack("SELECT COUNT(*) FROM LCK WHERE OTHER = ID")[0][0], std::to_string(std::size(rows)))
+          << "rows edited";
+    }
+  }
+}
+
+// A double given to a NUMERIC of 16 or 18 places is stored as its shortest decimal (the one that reads back
+// as the same double) rounded to the places, not with the tail of its binary value (0.1 is
+// 0.1000000000000000055511151231257827 in binary): through a float field and a BCD field posted by the
+// generated insert and then edited in another column (the record writes back what it holds), through an
+// insert update object (posted at once and as a cached update) and through a statement's parameter. Read
+// back as the server writes the decimals, on the second connection.
+TEST_F(ColumnAsRead, ADoubleGoesToSixteenAndEighteenPlacesAsItsShortestDecimal) {
+  const struct {
+    double Value;
+    const char* Places16;
+    const char* Places18;
+  } values[] = {
+      {0.1, "0.1000000000000000", "0.100000000000000000"},
+      {0.3, "0.3000000000000000", "0.300000000000000000"},
+      {1.0 / 3, "0.3333333333333333", "0.333333333333333300"},
+      {-1.0 / 3, "-0.3333333333333333", "-0.333333333333333300"},
+      {0.1 + 0.2, "0.3000000000000000", "0.300000000000000040"},
+  };
+  enum class Path { FloatField, BcdField, UpdateObject, CachedUpdateObject, Parameter };
+  const std::pair<Path, const char*> paths[] = {
+      {Path::FloatField, "a float field"},       {Path::BcdField, "a BCD field"},
+      {Path::UpdateObject, "an update object"}, {Path::CachedUpdateObject, "an update object, cached updates"},
+      {Path::Parameter, "a parameter"},
+  };
+  if (!Writer->TR->InTransaction()) Writer->TR->StartTransaction();
+  Writer->Exec("CREATE TABLE DBL (ID INTEGER NOT NULL PRIMARY KEY, OTHER INTEGER, N16 NUMERIC(18,16), "
+               "N18 NUMERIC(18,18))");
+  Writer->TR->Commit();
+  std::map<int32_t, std::pair<String, size_t>> expected;  // row: what wrote it, which value
+  int32_t id = 0;
+  for (const auto& [path, pathName] : paths) {
+    Writer->TR->StartTransaction();
+    if (path == Path::Parameter) {
+      FreeingPtr<TFIBQuery> q(New<TFIBQuery>(nullptr));
+      q->SetDatabase(Writer->DB);
+      q->SetTransaction(Writer->TR);
+      q->SQL()->SetText("INSERT INTO DBL (ID, N16, N18) VALUES (:ID, :N16, :N18)");
+      q->Prepare();
+      for (size_t v = 0; v < std::size(values); ++v) {
+        expected[++id] = {pathName, v};
+        q->ParamByName("ID")->SetAsInteger(id);
+        q->ParamByName("N16")->SetAsDouble(values[v].Value);
+        q->ParamByName("N18")->SetAsDouble(values[v].Value);
+        q->ExecQuery();
+      }
+    } else {
+      const bool cached = path == Path::CachedUpdateObject;
+      FreeingPtr<TpZAZDataSet> ds(Writer->DataSet("SELECT * FROM DBL ORDER BY ID", path == Path::BcdField));
+      FreeingPtr<TpZAZUpdateObject> insert(New<TpZAZUpdateObject>(nullptr));
+      if (path == Path::FloatField || path == Path::BcdField) {
+        Generate(ds.get());
+        ds->AutoUpdateOptions()->SetUpdateTableName("DBL");
+        // The record keeps what its fields stored, not what the server made of it.
+        TpZAZDsOptions o = ds->Options();
+        o.Exclude(poRefreshAfterPost);
+        ds->SetOptions(o);
+      } else {
+        insert->SQL()->SetText("INSERT INTO DBL (ID, N16, N18) VALUES (:ID, :N16, :N18)");
+        insert->SetKindUpdate(ukInsert);
+        insert->SetDataSet(ds.get());
+      }
+      ds->SetCachedUpdates(cached);
+      ds->Open();
+      for (size_t v = 0; v < std::size(values); ++v) {
+        expected[++id] = {pathName, v};
+        try {
+          ds->Append();
+          ds->FieldByName("ID")->SetAsInteger(id);
+          ds->FieldByName("N16")->SetAsFloat(values[v].Value);
+          ds->FieldByName("N18")->SetAsFloat(values[v].Value);
+          ds->Post();
+        } catch (const Exception& e) {
+          ADD_FAILURE() << pathName << ", " << values[v].Value << ": " << e.Message();
+          if (ds->State() != dsBrowse) ds->Cancel();
+        }
+      }
+      if (cached) {
+        ds->ApplyUpdates();
+        ds->CommitUpdates();
+      }
+      if (path == Path::FloatField || path == Path::BcdField) {
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+          if (expected[ds->FieldByName("ID")->AsInteger()].first != pathName) continue;
+          ds->Edit();
+          ds->FieldByName("OTHER")->SetAsInteger(1);
+          ds->Post();
+        }
+      }
+      ds->Close();
+    }
+    Writer->TR->Commit();
+  }
+  const auto rows = ReadBack("SELECT ID, CAST(N16 AS VARCHAR(40)), CAST(N18 AS VARCHAR(40)) FROM DBL ORDER BY ID");
+  EXPECT_EQ(rows.size(), expected.size());
+  for (const auto& r : rows) {
+    const auto it = expected.find(std::stoi(r[0]));
+    ASSERT_NE(it, expected.end()) << r[0];
+    const auto& v = values[it->second.second];
+    char shown[40];
+    std::snprintf(shown, sizeof shown, "%.17g", v.Value);
+    EXPECT_EQ(r[1], v.Places16) << it->second.first << ", " << shown << " into NUMERIC(18,16)";
+    EXPECT_EQ(r[2], v.Places18) << it->second.first << ", " << shown << " into NUMERIC(18,18)";
+  }
+}
+
+// The limited cache pages by its sort key: the key of the row at the window's edge goes to the statements
+// that read on, and a bookmark's key to the statement that finds its row again. Keys that the key field
+// cannot tell apart (TIMESTAMPs and TIMEs a tenth of a millisecond apart, NUMERIC(18,18) a last digit apart,
+// read as a float field) still page over every row once, forward and backward, and a bookmark still finds
+// its own row, at two window sizes.
+TEST_F(ColumnAsRead, TheLimitedCachePagesOverKeysItsFieldsCannotTellApart) {
+  constexpr int32_t kRows = 301;
+  auto fourDigits = [](int32_t k) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%04d", k);
+    return String(b);
+  };
+  const struct {
+    const char* Table;
+    const char* Decl;
+    std::function<String(int32_t)> Key;
+  } kinds[] = {
+      {"PG_TS", "TIMESTAMP", [&](int32_t k) { return "2024-02-29 12:00:00." + fourDigits(k); }},
+      {"PG_TM", "TIME", [&](int32_t k) { return "12:00:00." + fourDigits(k); }},
+      {"PG_NF", "NUMERIC(18,18)", [&](int32_t k) { return "0.999999999999999" + fourDigits(k).substr(1); }},
+  };
+  for (const auto& kind : kinds) {
+    if (!Writer->TR->InTransaction()) Writer->TR->StartTransaction();
+    Writer->Exec(String("CREATE TABLE ") + kind.Table + " (K " + kind.Decl + " NOT NULL PRIMARY KEY, ID INTEGER)");
+    Writer->TR->Commit();
+    std::vector<std::vector<String>> values;
+    for (int32_t k = 0; k < kRows; ++k) values.push_back({kind.Key(k), std::to_string(k)});
+    ExecEach(String("INSERT INTO ") + kind.Table + " (K, ID) VALUES (:K, :ID)", values);
+    Writer->TR->Commit();
+    for (const int32_t chunks : {100, 150}) {
+      SCOPED_TRACE(String(kind.Decl) + ", " + std::to_string(chunks) + " rows a window");
+      Writer->TR->StartTransaction();
+      FreeingPtr<TpZAZDataSet> ds(Writer->DataSet(String("SELECT K, ID FROM ") + kind.Table + " ORDER BY K", false));
+      ds->SetBufferChunks(chunks);
+      ds->CacheModelOptions()->SetCacheModelKind(cmkLimitedBufferSize);
+      ds->Open();
+      std::vector<int32_t> forward, backward, all;
+      for (int32_t k = 0; k < kRows; ++k) all.push_back(k);
+      for (ds->First(); !ds->Eof() && forward.size() <= kRows; ds->Next())
+        forward.push_back(ds->FieldByName("ID")->AsInteger());
+      EXPECT_EQ(forward, all) << "First then Next";
+      for (ds->Last(); !ds->Bof() && backward.size() <= kRows; ds->Prior())
+        backward.insert(backward.begin(), ds->FieldByName("ID")->AsInteger());
+      EXPECT_EQ(backward, all) << "Last then Prior";
+      // A bookmark taken near the start, looked for after the window moved to the end.
+      ds->First();
+      ds->MoveBy(5);
+      ASSERT_EQ(ds->FieldByName("ID")->AsInteger(), 5);
+      const TBookmark mark = ds->GetBookmark();
+      ds->Last();
+      ds->GotoBookmark(mark);
+      EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 5) << "the bookmark's row";
+      ds->Close();
+      Writer->TR->Commit();
+    }
+  }
+  // The select's own parameter goes to the statements that page as the select holds it: a NUMERIC(18,18)
+  // given as a BCD, which a double would bring to another key.
+  Writer->TR->StartTransaction();
+  FreeingPtr<TpZAZDataSet> ds(Writer->DataSet("SELECT K, ID FROM PG_NF WHERE K > :FROM ORDER BY K", false));
+  ds->SetBufferChunks(100);
+  ds->CacheModelOptions()->SetCacheModelKind(cmkLimitedBufferSize);
+  ds->QSelect()->ParamByName("FROM")->SetAsBcd(StrToBcd("0.999999999999999150", TFormatSettings::English()));
+  ds->Open();
+  std::vector<int32_t> forward, backward, after;
+  for (int32_t k = 151; k < kRows; ++k) after.push_back(k);
+  for (ds->First(); !ds->Eof() && forward.size() <= kRows; ds->Next())
+    forward.push_back(ds->FieldByName("ID")->AsInteger());
+  EXPECT_EQ(forward, after) << "a parameter, First then Next";
+  for (ds->Last(); !ds->Bof() && backward.size() <= kRows; ds->Prior())
+    backward.insert(backward.begin(), ds->FieldByName("ID")->AsInteger());
+  EXPECT_EQ(backward, after) << "a parameter, Last then Prior";
+  ds->Close();
+  Writer->TR->Commit();
 }
 
 std::vector<RunParam> AllRuns() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "datasets/ZAZDataSet.h"
+#include "dbaccess/FIBErrors.h"
 #include "rtl/StringLists.h"
 
 #include "ScratchDatabase.h"
@@ -66,10 +67,12 @@ TEST_F(FixedChar, TrimmedOptionLocateAndAPostedFlag) {
   EXPECT_EQ(DS->FieldByName("FLAG")->AsString(), "F");
 }
 
-// A text field narrower than its column cuts the value to its Size in characters, and a value longer than
-// the column's bytes is cut after a whole character: one character of "Жу" is "Ж", twelve bytes of
-// "aЖЖЖЖЖЖ" are "aЖЖЖЖЖ".
-TEST_F(FixedChar, FieldsOfOtherSizesThanTheirColumnKeepWholeCharacters) {
+// A persistent text field of another length than its column takes the column's when the dataset opens
+// (CY is a CHAR(3)): one of Size 1 shows "Жу", not "Ж". One resized while the dataset stays prepared: wider,
+// it takes no text its column cannot hold ("aЖЖЖЖЖЖ" is refused, the field keeps its value); narrower, its
+// values are refused with client error 74 instead of being shown cut.
+TEST_F(FixedChar, AFieldOfAnotherSizeTakesItsColumnsOrIsRefused) {
+  DS->SetName("qChars");
   DS->SetOptions(DS->Options() + poTrimCharFields);
   auto* id = New<TFIBIntegerField>(DS);
   id->SetFieldName("ID");
@@ -79,14 +82,39 @@ TEST_F(FixedChar, FieldsOfOtherSizesThanTheirColumnKeepWholeCharacters) {
   cy->SetSize(1);
   cy->SetDataSet(DS);
   DS->Open();
-  EXPECT_EQ(cy->AsString(), "Ж");
+  EXPECT_EQ(cy->Size(), 3);
+  EXPECT_EQ(cy->AsString(), "Жу");
   DS->Close();
   cy->SetSize(20);
   DS->Open();
   DS->Edit();
-  cy->SetAsString("aЖЖЖЖЖЖ");
-  EXPECT_EQ(cy->AsString(), "aЖЖЖЖЖ");
+  try {
+    cy->SetAsString("aЖЖЖЖЖЖ");
+    ADD_FAILURE() << "a CHAR(3) took seven characters";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(e.Message().find("'CY': its column holds 3 characters, the text has 7"), String::npos) << e.Message();
+  }
+  EXPECT_EQ(cy->AsString(), "Жу");
+  // Four bytes are few for the column's twelve, four characters too many for its three.
+  try {
+    cy->SetAsString("abcd");
+    ADD_FAILURE() << "a CHAR(3) took four characters";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(e.Message().find("'CY': its column holds 3 characters, the text has 4"), String::npos) << e.Message();
+  }
+  cy->SetAsString("aЖЖ");
+  EXPECT_EQ(cy->AsString(), "aЖЖ");
   DS->Cancel();
+  DS->Close();
+  cy->SetSize(2);
+  DS->Open();
+  try {
+    (void)cy->AsString();
+    ADD_FAILURE() << "a field of Size 2 read a CHAR(3)";
+  } catch (const EFIBClientError& e) {
+    EXPECT_EQ(e.SQLCode(), 74);
+    EXPECT_EQ(e.Message(), "Field Size too small. Field qChars.CY");
+  }
 }
 
 }  // namespace

@@ -76,6 +76,28 @@ TEST_F(RecordLockTest, LockHoldsTheRowAgainstOtherWriters) {
   ds->Cancel();
 }
 
+// With cached updates the lock writes back the row's values as they were before the edit. An edit of
+// another row, cancelled, leaves nothing behind for them: the second row's DATE was written over with the
+// first row's.
+TEST_F(RecordLockTest, ALockAfterACancelledEditWritesItsOwnRow) {
+  TR->StartTransaction();
+  Exec("UPDATE T SET DAY_ = '2001-01-01' WHERE ID = 1");
+  TR->Commit();
+  TR->StartTransaction();
+  auto* ds = ProtectedDataSet("SELECT DAY_, ID, NAME, QTY FROM T ORDER BY ID");
+  ds->SetCachedUpdates(true);
+  ds->Open();
+  ds->Edit();
+  ds->Cancel();
+  ds->Next();
+  ds->Edit();
+  EXPECT_EQ(Trim(ds->QLock()->SQL()->Text()), "UPDATE T SET DAY_= ?DAY_ WHERE ID = ?OLD_ID");
+  ds->Cancel();
+  TR->Commit();
+  EXPECT_EQ(Committed("SELECT CAST(DAY_ AS VARCHAR(10)) FROM T WHERE ID = 1").AsString(), "2001-01-01");
+  EXPECT_EQ(Committed("SELECT CAST(DAY_ AS VARCHAR(10)) FROM T WHERE ID = 2").AsString(), "2026-05-04");
+}
+
 struct LockActionCase {
   const char* name;
   TDataAction action;

@@ -95,8 +95,10 @@ TEST_F(TextSize, DefaultFieldsCountTheColumnsCharactersAndHoldThemWhole) {
   for (const auto& c : kColumns) {
     SCOPED_TRACE(c.Name);
     TField* f = DS->FieldByName(c.Name);
-    // One more than the column holds is cut to its length in characters; that many go in whole.
-    f->SetAsString(Repeated(c.Widest, c.Length + 1));
+    // One more than the column holds is refused, never stored cut; that many go in whole.
+    EXPECT_THROW(f->SetAsString(Repeated(c.Widest, c.Length + 1)), EDatabaseError);
+    EXPECT_TRUE(f->IsNull());
+    f->SetAsString(Repeated(c.Widest, c.Length));
     EXPECT_EQ(f->AsString(), Repeated(c.Widest, c.Length));
   }
   DS->Post();

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <utility>
@@ -90,6 +91,26 @@ const Case kCases[] = {
     {"N180", k2p62, "4611686018427387904"},
     {"N180", kBelow2p63, "9223372036854774784"},
     {"N180", -kInf, kRefused},
+    // Sixteen and eighteen places: the double's shortest decimal, not its binary tail (0.1 is
+    // 0.1000000000000000055511151231257827 in binary).
+    {"N1816", 0.1, "0.1000000000000000"},
+    {"N1816", 0.3, "0.3000000000000000"},
+    {"N1816", 1.0 / 3, "0.3333333333333333"},
+    {"N1816", -1.0 / 3, "-0.3333333333333333"},
+    {"N1816", 0.1 + 0.2, "0.3000000000000000"},
+    {"N1816", 922.337203685477, "922.3372036854770000"},
+    {"N1816", 922.3372036854776, kRefused},
+    {"N1818", 0.1, "0.100000000000000000"},
+    {"N1818", -0.1, "-0.100000000000000000"},
+    {"N1818", 0.3, "0.300000000000000000"},
+    {"N1818", 1.0 / 3, "0.333333333333333300"},
+    {"N1818", -1.0 / 3, "-0.333333333333333300"},
+    {"N1818", 2.0 / 3, "0.666666666666666600"},
+    {"N1818", 0.1 + 0.2, "0.300000000000000040"},
+    {"N1818", 1e-18, "0.000000000000000001"},
+    {"N1818", 9.2, "9.200000000000000000"},
+    {"N1818", 9.3, kRefused},
+    {"N184", 1.0 / 3, "0.3333"},
     {"D", kNaN, kRefused},
     {"D", kInf, kRefused},
     {"D", -kInf, kRefused},
@@ -126,7 +147,8 @@ protected:
     OpenScratch("dp.fdb");
     ExecCommitted(
         "CREATE TABLE DP (ID INTEGER NOT NULL PRIMARY KEY, I INTEGER, S SMALLINT, BI BIGINT, N94 NUMERIC(9,4), "
-        "N184 NUMERIC(18,4), N180 NUMERIC(18,0), D DOUBLE PRECISION, F FLOAT)");
+        "N184 NUMERIC(18,4), N180 NUMERIC(18,0), N1816 NUMERIC(18,16), N1818 NUMERIC(18,18), D DOUBLE PRECISION, "
+        "F FLOAT)");
   }
 };
 
@@ -188,10 +210,11 @@ TEST_F(DoubleParamsTest, EachDoubleIsStoredExactlyOrRefusedBeforeAndAfterPrepare
   sel->SetTransaction(tr2);
   sel->SQL()->SetText(
       "SELECT ID, CAST(I AS VARCHAR(40)), CAST(S AS VARCHAR(40)), CAST(BI AS VARCHAR(40)), CAST(N94 AS VARCHAR(40)), "
-      "CAST(N184 AS VARCHAR(40)), CAST(N180 AS VARCHAR(40)), D, F FROM DP ORDER BY ID");
+      "CAST(N184 AS VARCHAR(40)), CAST(N180 AS VARCHAR(40)), CAST(N1816 AS VARCHAR(40)), "
+      "CAST(N1818 AS VARCHAR(40)), D, F FROM DP ORDER BY ID");
   sel->ExecQuery();
   std::map<int32_t, bool> seen;
-  const char* const exactColumns[] = {"I", "S", "BI", "N94", "N184", "N180"};
+  const char* const exactColumns[] = {"I", "S", "BI", "N94", "N184", "N180", "N1816", "N1818"};
   for (; !sel->Eof(); sel->FetchNext()) {
     const int32_t rowId = sel->Fields(0)->GetAsInteger();
     auto it = rows.find(rowId);
@@ -201,13 +224,13 @@ TEST_F(DoubleParamsTest, EachDoubleIsStoredExactlyOrRefusedBeforeAndAfterPrepare
     const String& what = it->second.What;
     ASSERT_NE(c.Stored, kRefused) << what << ": stored although refused";
     const String column = c.Column;
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < static_cast<int>(std::size(exactColumns)); ++k) {
       TFIBXSQLVAR* f = sel->Fields(1 + k);
       if (column == exactColumns[k]) EXPECT_EQ(f->GetAsString(), c.Stored) << what;
       else EXPECT_TRUE(f->GetIsNull()) << what << ": " << exactColumns[k];
     }
-    TFIBXSQLVAR* d = sel->Fields(7);
-    TFIBXSQLVAR* fl = sel->Fields(8);
+    TFIBXSQLVAR* d = sel->Fields(9);
+    TFIBXSQLVAR* fl = sel->Fields(10);
     if (column == "D") {
       EXPECT_EQ(d->GetAsDouble(), c.Value) << what;
     } else {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
+
 #include "dbaccess/FIBDecimals.h"
 #include "rtl/FMTBcd.h"
 #include "rtl/FormatSettings.h"
@@ -89,6 +92,72 @@ TEST(FIBDecimals, RescaleIsExactUpAndRoundsHalfToEvenDown) {
     EXPECT_EQ(RescaleScaledInt64(c.v, c.from, c.to, r), c.ok) << c.v << " " << c.from << "->" << c.to;
     if (c.ok) {
       EXPECT_EQ(r, c.result) << c.v << " " << c.from << "->" << c.to;
+    }
+  }
+}
+
+// A double goes to a scaled integer as the decimal it shows: a whole double exactly, any other as its
+// shortest decimal (0.1, not 0.1000000000000000055511...), rounded at the places by the rule asked for.
+TEST(FIBDecimals, ADoubleIsScaledAsItsShortestDecimal) {
+  constexpr auto Even = TRoundTies::ToEven;
+  constexpr auto Away = TRoundTies::AwayFromZero;
+  struct Case {
+    double v;
+    int32_t places;
+    TRoundTies ties;
+    bool ok;
+    int64_t result;
+  } cases[] = {
+      {0.1, 18, Even, true, 100000000000000000},
+      {-0.1, 18, Away, true, -100000000000000000},
+      {0.1, 16, Even, true, 1000000000000000},
+      {1.0 / 3, 18, Even, true, 333333333333333300},
+      {-1.0 / 3, 18, Away, true, -333333333333333300},
+      {2.0 / 3, 16, Even, true, 6666666666666666},
+      {0.1 + 0.2, 18, Even, true, 300000000000000040},
+      {0.1 + 0.2, 16, Even, true, 3000000000000000},
+      {123456789012.345678, 6, Even, true, 123456789012345670},
+      {4503599627370495.5, 1, Even, true, 45035996273704955},
+      {4503599627370495.5, 0, Even, true, 4503599627370496},
+      {4503599627370494.5, 0, Even, true, 4503599627370494},
+      {4503599627370494.5, 0, Away, true, 4503599627370495},
+      // Ties of the shortest decimal, both rules, both signs; a positive exponent written with its sign.
+      {2.5, 0, Even, true, 2},
+      {2.5, 0, Away, true, 3},
+      {-2.5, 0, Even, true, -2},
+      {-2.5, 0, Away, true, -3},
+      {0.125, 2, Even, true, 12},
+      {0.125, 2, Away, true, 13},
+      {2147483647.5, 0, Even, true, 2147483648},
+      {2147483646.5, 0, Even, true, 2147483646},
+      {-214748.36485, 4, Away, true, -2147483649},
+      {5e-19, 18, Away, true, 1},
+      {5e-19, 18, Even, true, 0},
+      {4.9e-19, 18, Away, true, 0},
+      {1e-300, 18, Away, true, 0},
+      {-1e-300, 0, Away, true, 0},
+      // Whole doubles are exact, at the ends of 64 bits too.
+      {4611686018427387904.0, 0, Even, true, 4611686018427387904},
+      {-9223372036854775808.0, 0, Even, true, INT64_MIN},
+      {9223372036854775808.0, 0, Even, false, 0},
+      {9.0, 18, Even, true, 9000000000000000000},
+      {10.0, 18, Even, false, 0},
+      {-9.2, 18, Even, true, -9200000000000000000},
+      {9.3, 18, Even, false, 0},
+      {922.3372036854776, 16, Even, false, 0},
+      {922.337203685477, 16, Even, true, 9223372036854770000},
+      {1e300, 0, Even, false, 0},
+      {std::numeric_limits<double>::quiet_NaN(), 2, Even, false, 0},
+      {std::numeric_limits<double>::infinity(), 0, Away, false, 0},
+      {0.5, 19, Even, false, 0},
+  };
+  for (const Case& c : cases) {
+    int64_t r = 0;
+    char shown[40];
+    std::snprintf(shown, sizeof shown, "%.17g", c.v);
+    EXPECT_EQ(DoubleToScaledInt64(c.v, c.places, c.ties, r), c.ok) << shown << " at " << c.places;
+    if (c.ok) {
+      EXPECT_EQ(r, c.result) << shown << " at " << c.places;
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "FIBDatabaseTest.h"
 #include "MutationLoop.h"
@@ -357,8 +358,10 @@ TEST_F(ParamVariantsTest, NumericVariantsArriveWithEveryDigit) {
        "0.000001", "9007199254740993"},
       {bcd("1.2500000000000000000000000"), bcd("0.0000010000000000000000000"), bcd("9007199254740993"), "1.25",
        "0.000001", "9007199254740993"},
+      // A double arrives as the decimal it shows (9223372036854.775), not as its binary value
+      // (9223372036854.775390625).
       {Variant(92233720368547.75), Variant(9223372036854.7754), Variant(-9.2e18), "92233720368547.75",
-       "9223372036854.77539", "-9200000000000000000"},
+       "9223372036854.775", "-9200000000000000000"},
   };
   TFIBQuery* ins = NewQuery("INSERT INTO PV VALUES (:ID, :N2, :N6, :BI)");
   ins->Prepare();
@@ -382,6 +385,67 @@ TEST_F(ParamVariantsTest, NumericVariantsArriveWithEveryDigit) {
   ins->ParamByName("BI")->SetIsNull(true);
   EXPECT_THROW(ins->ExecQuery(), EFIBError);
   EXPECT_EQ(Stored(99, "N6"), "-");
+}
+
+// A statement's current row and its parameters go to another statement's parameters (AssignSQLObjectParams)
+// as they hold them: a NUMERIC(18,18) or (18,6) whole, a TIMESTAMP and a TIME to the tenth of a millisecond,
+// where a variant would carry a double and whole milliseconds. Read back on a connection of its own.
+class ExactCopyTest : public scratch::DatabaseTest {
+protected:
+  void SetUp() override {
+    OpenScratch("ec.fdb");
+    ExecCommitted("CREATE TABLE EC (ID INTEGER NOT NULL PRIMARY KEY, NF NUMERIC(18,18), NU NUMERIC(18,6), "
+                  "TS TIMESTAMP, TM TIME)");
+    ExecCommitted("INSERT INTO EC VALUES (1, 0.999999999999999999, 123456789012.345678, "
+                  "'2024-02-29 12:34:56.7891', '23:59:59.9999')");
+  }
+};
+
+TEST_F(ExactCopyTest, ARowAndParametersGoToAnotherStatementAsTheyHoldThem) {
+  TFIBQuery* row = NewQuery("SELECT NF, NU, TS, TM FROM EC WHERE ID = 1");
+  row->ExecQuery();
+  TFIBQuery* fromRow = NewQuery("INSERT INTO EC (ID, NF, NU, TS, TM) VALUES (2, :NF, :NU, :TS, :TM)");
+  fromRow->Prepare();
+  AssignSQLObjectParams(fromRow, {row});
+  fromRow->ExecQuery();
+  row->CloseCursor();
+  // Parameters of a statement that is never run: the values set on them go on as set.
+  TFIBQuery* params = NewQuery("SELECT 1 FROM RDB$DATABASE WHERE :PNF = :PNU");
+  params->ParamByName("PNF")->SetAsBcd(StrToBcd("0.999999999999999999", TFormatSettings::English()));
+  params->ParamByName("PNU")->SetAsBcd(StrToBcd("123456789012.345678", TFormatSettings::English()));
+  TFIBQuery* fromParams = NewQuery("INSERT INTO EC (ID, NF, NU) VALUES (3, :PNF, :PNU)");
+  fromParams->Prepare();
+  AssignSQLObjectParams(fromParams, {params});
+  fromParams->ExecQuery();
+  TR->Commit();
+
+  TFIBDatabase* db2 = NewDatabase(DB->DBName(), "DB2");
+  TFIBTransaction* tr2 = NewTransaction(db2, "TR2");
+  Owned own;
+  own(db2);
+  own(tr2);
+  db2->Open();
+  tr2->StartTransaction();
+  auto* sel = own(New<TFIBQuery>(nullptr));
+  sel->SetDatabase(db2);
+  sel->SetTransaction(tr2);
+  sel->SQL()->SetText("SELECT ID, CAST(NF AS VARCHAR(40)), CAST(NU AS VARCHAR(40)), CAST(TS AS VARCHAR(40)), "
+                      "CAST(TM AS VARCHAR(40)) FROM EC ORDER BY ID");
+  sel->ExecQuery();
+  std::vector<String> rows;
+  for (; !sel->Eof(); sel->FetchNext()) {
+    String r;
+    for (int32_t i = 0; i < 5; ++i) r += (i ? " | " : "") + sel->Fields(i)->GetAsString();
+    rows.push_back(r);
+  }
+  sel->CloseCursor();
+  tr2->Commit();
+  db2->Close();
+  EXPECT_EQ(rows, (std::vector<String>{
+                      "1 | 0.999999999999999999 | 123456789012.345678 | 2024-02-29 12:34:56.7891 | 23:59:59.9999",
+                      "2 | 0.999999999999999999 | 123456789012.345678 | 2024-02-29 12:34:56.7891 | 23:59:59.9999",
+                      "3 | 0.999999999999999999 | 123456789012.345678 |  | ",
+                  }));
 }
 
 // The server's answer about the rows a statement touched, read from the bytes it gave and from damaged
