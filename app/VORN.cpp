@@ -98,12 +98,22 @@ void ShowClipboardTooLongMessage() {
                             Application->Title(), MB_OK | MB_ICONWARNING);
 }
 
+// A paste whose holder switched to another type or format of text part way through sending it pastes
+// nothing, and says so the same way.
+void ShowClipboardSwitchedMessage() {
+  if (Application)
+    Application->MessageBox("Текст из буфера обмена не вставлен: программа, из которой он скопирован, сменила его формат во время передачи.",
+                            Application->Title(), MB_OK | MB_ICONWARNING);
+}
+
 void StartVorn() {
   SetLostConnectMessageProc(&ShowLostConnectMessage);
   winapi::SetForeignClipboardGivenUpHandler(&ShowClipboardGivenUpMessage);
   winapi::SetForeignClipboardTooLongHandler(&ShowClipboardTooLongMessage);
+  winapi::SetForeignClipboardSwitchedHandler(&ShowClipboardSwitchedMessage);
 }
 void FinishVorn() {
+  winapi::SetForeignClipboardSwitchedHandler(nullptr);
   winapi::SetForeignClipboardTooLongHandler(nullptr);
   winapi::SetForeignClipboardGivenUpHandler(nullptr);
   SetLostConnectMessageProc(nullptr);

@@ -243,9 +243,13 @@ function(vorn_test_fonts target)
                               COMPILE_DEFINITIONS "VORN_TEST_FONTCONFIG=\"${VORN_TEST_FONTCONFIG}\"")
 endfunction()
 
-# vorn_test(<label> LIBS <targets>... [PROPERTIES <ctest properties>...])
+# vorn_test(<label> LIBS <targets>... [PROPERTIES <ctest properties>...] [ALONE <GoogleTest patterns>...])
 # One GoogleTest executable per library, made of every .cpp in the current test folder, registered with
 # CTest test by test under the folder's label.
+#
+# ALONE names the tests that load the machine on purpose (stress-ng on their cores, say): CTest runs each
+# of them with nothing beside it (RUN_SERIAL), so that neither they nor the tests around them meet a load
+# they did not ask for.
 #
 # SUITES registers one CTest test per GoogleTest suite instead: every sanitizer process pays a start-up (about
 # a second, and the embedded database engine takes seconds more to come up), so running a suite's tests in
@@ -253,7 +257,10 @@ endfunction()
 # limit of its own (the table in SuiteTests.cmake). Every folder's tests use it; only the X11 tests,
 # registered on their own, run test by test.
 function(vorn_test label)
-  cmake_parse_arguments(ARG "SUITES" "" "LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "SUITES" "" "LIBS;PROPERTIES;ALONE" ${ARGN})
+  if(ARG_SUITES AND ARG_ALONE)
+    message(FATAL_ERROR "vorn_test(${label}): ALONE is for executables registered test by test")
+  endif()
   find_package(GTest REQUIRED)
   include(GoogleTest)
   file(GLOB _src CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -288,12 +295,25 @@ include(\"${VORN_ROOT}/cmake/SuiteTests.cmake\")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_stub}")
     return()
   endif()
+  set(_filter "")
+  if(ARG_ALONE)
+    list(JOIN ARG_ALONE ":" _alone)
+    set(_filter TEST_FILTER "-${_alone}")
+    gtest_discover_tests(${_exe}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      NO_PRETTY_VALUES
+      TEST_FILTER "${_alone}"
+      PROPERTIES LABELS ${label} ${ARG_PROPERTIES} RUN_SERIAL ON
+      WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  endif()
   gtest_discover_tests(${_exe}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     # A test's name is the one GoogleTest gives it (a suite's name generator names its cases); the printed
     # parameter would put the raw bytes of a parameter struct into the name, different on every run.
     NO_PRETTY_VALUES
+    ${_filter}
     PROPERTIES LABELS ${label} ${ARG_PROPERTIES}
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
 endfunction()

@@ -57,12 +57,14 @@ public:
   // kNoText when it has none for us, or kGivenUp when it fell silent for longer than the bound (no answer,
   // or the parts of one stopped coming): no text either, and the program is told; kTooLong when its text is
   // longer than the program takes (as it said, or as it came): no text, and the program is told too (what
-  // still comes of it is taken out as it comes). kNoText too when nobody
+  // still comes of it is taken out as it comes); kSwitched when the pieces of its text changed their type
+  // or format part way: no text, and the program is told too (the rest is taken out the same way). kNoText
+  // too when nobody
   // holds the clipboard (the program that held it has ended): it is empty. kStands while the clipboard is
   // the program's own: what the program holds is the clipboard. Called on the GUI thread. While a read
   // waits long, `meanwhile` is called every so often (it paints what waits to be painted and shows the
   // program busy); the backend then puts what was painted, and what the screen exposed, on the screen.
-  enum class ForeignClipboard { kStands, kTaken, kNoText, kGivenUp, kTooLong };
+  enum class ForeignClipboard { kStands, kTaken, kNoText, kGivenUp, kTooLong, kSwitched };
   virtual ForeignClipboard FetchClipboard(std::string& text, const std::function<void()>& meanwhile) {
     (void)text, (void)meanwhile;
     return ForeignClipboard::kStands;

@@ -188,10 +188,14 @@ SelectionTextReader::State SelectionTextReader::Answer(AnswerType type, int form
 SelectionTextReader::State SelectionTextReader::Piece(AnswerType type, int format, const unsigned char* data,
                                                       size_t count, size_t after) {
   if (state_ != State::kMore || !incr_) return Fail("a piece out of turn");
+  // Every piece is text of bytes, of the type of the first: a holder that sends another is told apart from
+  // one whose text is too long (the user hears why nothing was pasted).
+  switched_ = true;
   if (type != AnswerType::kUtf8 && type != AnswerType::kLatin1) return Fail("a piece that is not text");
-  // Every piece is of the type of the first.
   if (bytes_.empty() && type_ == AnswerType::kOther) type_ = type;
   if (type != type_) return Fail("a piece of another type");
+  if (format != 8) return Fail("a piece that is not of bytes");
+  switched_ = false;
   if (!Take(format, data, count, after)) return state_;
   return state_ = count == 0 ? State::kDone : State::kMore;
 }

@@ -168,9 +168,11 @@ HGLOBAL GlobalFromBytes(const void* p, size_t n) {
 }
 
 // The program's word for a read of another program's clipboard given up on (SetForeignClipboardGivenUpHandler),
-// and for one whose text was longer than the program takes (SetForeignClipboardTooLongHandler).
+// for one whose text was longer than the program takes (SetForeignClipboardTooLongHandler), and for one
+// whose holder switched type or format part way through its pieces (SetForeignClipboardSwitchedHandler).
 void (*gClipboardGivenUpHandler)() = nullptr;
 void (*gClipboardTooLongHandler)() = nullptr;
+void (*gClipboardSwitchedHandler)() = nullptr;
 
 void TellClipboardGivenUp(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
@@ -182,15 +184,20 @@ void TellClipboardTooLong(HWND, UINT, UINT_PTR id, DWORD) {
   if (gClipboardTooLongHandler) gClipboardTooLongHandler();
 }
 
+void TellClipboardSwitched(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  if (gClipboardSwitchedHandler) gClipboardSwitchedHandler();
+}
+
 // Before the clipboard is read: when another program holds the window system's clipboard, what it holds
 // now replaces what the program took from it before (text copied there while the program kept the
 // keyboard). Once per opening of the clipboard, so that the blocks handed out while it is open stay; and
 // once per user action: an editor's paste asks whether there is text, takes it, and has its window paste
 // it, which is one transfer from the other program (and one wait for a slow one, or one given up on),
 // and one text, not three that may differ. While a long transfer comes in, the windows paint what waits to
-// be painted and show the busy cursor; a transfer given up on, or a text refused as longer than the program
-// takes, is told to the program once the action that read has been handled (it may show a message then,
-// not in the middle of a paste).
+// be painted and show the busy cursor; a transfer given up on, a text refused as longer than the program
+// takes, or one whose holder switched type or format part way, is told to the program once the action that
+// read has been handled (it may show a message then, not in the middle of a paste).
 void FetchForeignClipboard() {
   auto* b = winapi::GetBackend();
   // (A window painted while a read waits reads the clipboard as it was: the read is under way.)
@@ -222,6 +229,8 @@ void FetchForeignClipboard() {
     SetTimer(nullptr, 0, 0, &TellClipboardGivenUp);
   if (got == winapi::Backend::ForeignClipboard::kTooLong && gClipboardTooLongHandler)
     SetTimer(nullptr, 0, 0, &TellClipboardTooLong);
+  if (got == winapi::Backend::ForeignClipboard::kSwitched && gClipboardSwitchedHandler)
+    SetTimer(nullptr, 0, 0, &TellClipboardSwitched);
   HWND previous = gClip.owner;
   for (auto& [f, h] : gClip.data) FreeClipData(f, h);
   gClip.data.clear();
@@ -772,3 +781,4 @@ HWND GetOpenClipboardWindow() { return gClip.open ? gClip.opener : nullptr; }
 
 void winapi::SetForeignClipboardGivenUpHandler(void (*handler)()) { gClipboardGivenUpHandler = handler; }
 void winapi::SetForeignClipboardTooLongHandler(void (*handler)()) { gClipboardTooLongHandler = handler; }
+void winapi::SetForeignClipboardSwitchedHandler(void (*handler)()) { gClipboardSwitchedHandler = handler; }

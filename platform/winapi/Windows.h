@@ -1336,6 +1336,9 @@ void SetForeignClipboardGivenUpHandler(void (*handler)());
 // The same for a read that found a text longer than the program takes (it is refused whole, and none is
 // found).
 void SetForeignClipboardTooLongHandler(void (*handler)());
+// The same for a read whose holder switched to another type or format part way through the pieces of its
+// text (none of it is taken).
+void SetForeignClipboardSwitchedHandler(void (*handler)());
 
 }  // namespace winapi
 

@@ -5,6 +5,9 @@
 // Install it once on the GUI thread before the first window is created; the thread that installs it is
 // the one that talks to the X server (other threads may post and wait; they never touch the connection).
 
+#include <chrono>
+#include <cstddef>
+
 #include "winapi/Windows.h"
 
 namespace winapi {
@@ -46,5 +49,14 @@ void SetX11GeometryWaitObserver(void (*observer)(HWND window));
 // Called (on the GUI thread) as the backend, the program quiet for a while, starts to make the memory of a
 // first maximise (a round trip with the server); null: nothing is called. Tests send input then.
 void SetX11QuietPreparationObserver(void (*observer)());
+// Called (on the thread that waits) with the length in milliseconds of each wait of the backend on the
+// connection or its wake, as it begins; null: nothing is called. Every one lies within [0, 1000].
+void SetX11WaitObserver(void (*observer)(int ms));
+// The clock the backend reads for every time it keeps and every wait it works out (null: the monotonic
+// clock). Tests make it leap between two readings, as a thread held up between them sees it.
+void SetX11ClockForTests(std::chrono::steady_clock::time_point (*clock)());
+// The largest shared memory segment the backend is granted from now on (0: what the system grants), as a
+// system whose limits refuse a larger one does. Tests make a segment's growth fail with it.
+void SetX11SegmentLimitForTests(size_t bytes);
 
 }  // namespace winapi

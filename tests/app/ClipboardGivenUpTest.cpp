@@ -1,6 +1,7 @@
 // A paste whose text the program holding the clipboard never sent (the window system's read gave up on it),
-// or whose text is longer than the program takes, pastes nothing, and the program says so in a message box
-// once the paste has been handled.
+// whose text is longer than the program takes, or whose holder switched to another type or format of text
+// part way through its pieces, pastes nothing, and the program says so in a message box once the paste has
+// been handled.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,7 +19,7 @@ namespace apptest {
 namespace {
 
 // The headless screen, with a clipboard that another program holds and that every read finds no text on,
-// as `result` says (given up on, or refused as too long).
+// as `result` says (given up on, refused as too long, or switched part way).
 class SilentHolder final : public winapi::Backend {
 public:
   SilentHolder(winapi::Backend* screen, ForeignClipboard result) : screen_(screen), result_(result) {}
@@ -106,7 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"GivenUp", winapi::Backend::ForeignClipboard::kGivenUp,
                 "Текст из буфера обмена не вставлен: программа, из которой он скопирован, перестала отвечать."},
         Refusal{"TooLong", winapi::Backend::ForeignClipboard::kTooLong,
-                "Текст из буфера обмена не вставлен: он длиннее 16 МБ, больше, чем программа может принять."}),
+                "Текст из буфера обмена не вставлен: он длиннее 16 МБ, больше, чем программа может принять."},
+        Refusal{"Switched", winapi::Backend::ForeignClipboard::kSwitched,
+                "Текст из буфера обмена не вставлен: программа, из которой он скопирован, сменила его формат во "
+                "время передачи."}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -66,6 +66,9 @@ public:
   std::string TakeText();
   // Why it failed, for the tests.
   const char* Failure() const { return failure_; }
+  // It failed on a piece of another type or format than text of bytes of the first piece's type: the
+  // holder switched part way through its pieces.
+  bool Switched() const { return switched_; }
 
 private:
   State Fail(const char* why);
@@ -79,6 +82,7 @@ private:
   AnswerType type_ = AnswerType::kOther;  // of the text's bytes (a piece must be of the same)
   std::string bytes_;
   const char* failure_ = "";
+  bool switched_ = false;
 };
 
 }  // namespace winapi::detail

@@ -423,10 +423,8 @@ void X11Backend::WaitEvents(DWORD timeoutMs) {
     std::unique_lock<std::mutex> lock(wakeMutex_);
     uint64_t gen = wakeGen_;
     auto woken = [&] { return wakeGen_ != gen; };
-    if (timeoutMs == INFINITE)
-      wakeCv_.wait(lock, woken);
-    else
-      wakeCv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), woken);
+    // Bounded as every wait of the backend (see kWaitMost): its caller looks at its queue and waits again.
+    wakeCv_.wait_for(lock, std::chrono::milliseconds(std::min<DWORD>(timeoutMs, kWaitMost)), woken);
     return;
   }
   Flush(false);
@@ -442,17 +440,19 @@ void X11Backend::WaitEvents(DWORD timeoutMs) {
     if ((n.dirty && n.held) || n.mapDue || n.syncWanted) timeoutMs = std::min<DWORD>(timeoutMs, 50);
     if (n.reportedExtents || n.reportedState || n.reportedArea) timeoutMs = std::min<DWORD>(timeoutMs, 5);
   }
-  int timeout = timeoutMs == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF));
-  if (!heldKeys_.empty() && (timeout < 0 || timeout > 50)) timeout = 50;  // to look at the pointer again
+  // No timer due (INFINITE) is a wait of the longest the backend waits at once: the loop looks at the
+  // connection again then, so that nothing that reached Xlib's queue unseen waits for the next event.
+  int timeout = static_cast<int>(std::min<DWORD>(timeoutMs, kWaitMost));
+  if (!heldKeys_.empty()) timeout = std::min(timeout, 50);  // to look at the pointer again
   // A round trip since the look above (the preparation's) read what the server sent meanwhile into
   // Xlib's queue, where the connection's socket no longer shows it: a key typed then would wait there for
   // the next event of any kind, for good when none comes.
   if (!gDisplayLost && XEventsQueued(x_.dpy_, QueuedAlready) > 0) return;
   // A lost connection has nothing more to say: only the wakes of other threads and the timeout count.
   if (gDisplayLost)
-    poll(fds + 1, pipe_[0] >= 0 ? 1 : 0, timeout);
+    PollFor(fds + 1, pipe_[0] >= 0 ? 1 : 0, timeout);
   else
-    poll(fds, pipe_[0] >= 0 ? 2 : 1, timeout);
+    PollFor(fds, pipe_[0] >= 0 ? 2 : 1, timeout);
   if (pipe_[0] >= 0) {
     char buf[64];
     while (read(pipe_[0], buf, sizeof buf) > 0) {
@@ -479,7 +479,7 @@ void X11Backend::ProcessEvents() {
     if (w && n.xwin && w->text != n.title) wins_.SetTitle(n, w->text);
   }
   SyncActivation();
-  if (XPending(x_.dpy_)) x_.lastBusy_ = std::chrono::steady_clock::now();
+  if (XPending(x_.dpy_)) x_.lastBusy_ = Now();
   while (XPending(x_.dpy_)) {
     XEvent ev;
     XNextEvent(x_.dpy_, &ev);
@@ -636,7 +636,7 @@ void X11Backend::Handle(XEvent& ev) {
         n.syncConfigured = false;
         n.syncValue = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(ev.xclient.data.l[3])) << 32) |
                                            static_cast<uint32_t>(ev.xclient.data.l[2]));
-        n.syncSince = std::chrono::steady_clock::now();
+        n.syncSince = Now();
         break;
       }
       if (ev.xclient.message_type == x_.aProtocols_ && static_cast<Atom>(ev.xclient.data.l[0]) == x_.aDelete_) {
@@ -727,7 +727,7 @@ void X11Backend::Handle(XEvent& ev) {
       const unsigned buttons = ev.xkey.state & (Button1Mask | Button2Mask | Button3Mask);
       if (!heldKeys_.empty() || (buttons & ~buttonsDown_)) {
         if (heldKeys_.empty()) {
-          heldSince_ = std::chrono::steady_clock::now();
+          heldSince_ = Now();
           awaitedButtons_ = buttons & ~buttonsDown_;
         }
         heldKeys_.push_back(ev.xkey);
@@ -772,7 +772,7 @@ void X11Backend::ReleaseHeldKeys(const XButtonEvent* before) {
 // the button stays down, and two seconds at most.
 void X11Backend::SettleHeldKeys() {
   while (!heldKeys_.empty()) {
-    if (std::chrono::steady_clock::now() - heldSince_ > std::chrono::seconds(2)) {
+    if (Now() - heldSince_ > std::chrono::seconds(2)) {
       ReleaseHeldKeys();
       return;
     }
@@ -1078,6 +1078,9 @@ void SetX11PresentObserver(void (*observer)(HWND window, const RECT& part)) { gP
 unsigned long X11PicturesGivenUp() { return gPicturesGivenUp; }
 void SetX11GeometryWaitObserver(void (*observer)(HWND window)) { gGeometryWaitObserver = observer; }
 void SetX11QuietPreparationObserver(void (*observer)()) { gQuietPreparationObserver = observer; }
+void SetX11WaitObserver(void (*observer)(int ms)) { gWaitObserver = observer; }
+void SetX11ClockForTests(std::chrono::steady_clock::time_point (*clock)()) { gClockForTests = clock; }
+void SetX11SegmentLimitForTests(size_t bytes) { gSegmentLimitForTests = bytes; }
 
 bool InstallX11Backend(const char* display, bool sharedMemory) {
   if (gX11) UninstallX11Backend();

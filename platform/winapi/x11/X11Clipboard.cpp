@@ -184,7 +184,7 @@ void X11Clipboard::ServeClipboard(XSelectionRequestEvent& req) {
         }
         XSelectInput(x_.dpy_, req.requestor, PropertyChangeMask);
         long size = static_cast<long>(bytes.size());
-        clipOut_.push_back(ClipPieces{req.requestor, prop, type, std::move(bytes), 0, std::chrono::steady_clock::now()});
+        clipOut_.push_back(ClipPieces{req.requestor, prop, type, std::move(bytes), 0, Now()});
         XChangeProperty(x_.dpy_, req.requestor, prop, x_.aIncr_, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&size), 1);
       }
       reply.property = prop;
@@ -201,7 +201,7 @@ void X11Clipboard::ServeClipboardPiece(size_t transfer) {
   XChangeProperty(x_.dpy_, t.requestor, t.property, t.type, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(t.bytes.data() + t.sent), static_cast<int>(n));
   t.sent += n;
-  t.moved = std::chrono::steady_clock::now();
+  t.moved = Now();
   if (n == 0) {
     // The empty piece was the last.
     const ::Window requestor = t.requestor;
@@ -212,7 +212,7 @@ void X11Clipboard::ServeClipboardPiece(size_t transfer) {
 }
 
 void X11Clipboard::EndStalledClipboardPieces() {
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = Now();
   for (size_t i = 0; i < clipOut_.size();) {
     if (now - clipOut_[i].moved < kClipboardPiecesStall) {
       ++i;
@@ -238,7 +238,7 @@ int X11Clipboard::ClipSlotOf(Atom property) const {
 }
 
 int X11Clipboard::TakeClipSlot() {
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = Now();
   // A holder that has ended never answers: what it held is free again.
   for (ClipSlot& s : clipSlots_) {
     XWindowAttributes a;
@@ -274,9 +274,9 @@ void X11Clipboard::ClipLateAnswer(int slot, const XSelectionEvent& ev) {
   XFlush(x_.dpy_);
   if (type == x_.aIncr_) {
     s.draining = true;
-    s.since = std::chrono::steady_clock::now();
+    s.since = Now();
   } else if (!s.draining) {
-    s = ClipSlot{s.property, 0, false, std::chrono::steady_clock::now()};
+    s = ClipSlot{s.property, 0, false, Now()};
   }
 }
 
@@ -302,7 +302,7 @@ void X11Clipboard::ClipboardPropertyChanged(const XPropertyEvent& ev) {
     if (type == None) return;  // taken out already
     XDeleteProperty(x_.dpy_, x_.hidden_, ev.atom);
     XFlush(x_.dpy_);
-    s.since = std::chrono::steady_clock::now();
+    s.since = Now();
     if (after == 0) s = ClipSlot{s.property, 0, false, s.since};
     return;
   }
@@ -350,7 +350,7 @@ winapi::Backend::ForeignClipboard X11Clipboard::FetchClipboard(std::string& text
   const Time asked = x_.ServerTime();
   if (gDisplayLost) return winapi::Backend::ForeignClipboard::kStands;
   auto hold = [&](::Window by, bool draining) {
-    clipSlots_[slot] = ClipSlot{prop, by, draining, std::chrono::steady_clock::now()};
+    clipSlots_[slot] = ClipSlot{prop, by, draining, Now()};
   };
   hold(owner, false);
   Atom target = x_.aUtf8_;
@@ -384,26 +384,28 @@ winapi::Backend::ForeignClipboard X11Clipboard::FetchClipboard(std::string& text
       wd::SelectionTextReader::State state;
       wd::AnswerType kind;
       bool empty;    // an empty piece: the last one
-      bool tooLong;  // refused as longer than the program takes
+      bool tooLong;   // refused as longer than the program takes
+      bool switched;  // refused as a piece of another type or format than those before
     };
-    return Read{state, kind, count == 0 && type != None, state == wd::SelectionTextReader::State::kFailed && past};
+    const bool failed = state == wd::SelectionTextReader::State::kFailed;
+    return Read{state, kind, count == 0 && type != None, failed && past, failed && piece && reader.Switched()};
   };
   using State = wd::SelectionTextReader::State;
   const auto silence = kClipboardSilence;
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = Now();
   auto waitUntil = start + silence;
   auto shown = start;
   bool answered = false;
   bool lookedAgain = false;  // the silence's end was checked with a round trip
   auto heard = [&] {
-    waitUntil = std::chrono::steady_clock::now() + silence;
+    waitUntil = Now() + silence;
     lookedAgain = false;
   };
   for (;;) {
     XEvent ev;
     // A long read keeps the windows on the screen, however fast its pieces come: what the screen exposed
     // of them goes back, what waits to be painted is painted (the program shows it is busy meanwhile).
-    if (const auto now = std::chrono::steady_clock::now(); now - start >= kClipboardBusyAfter && now - shown >= kClipboardShowEvery) {
+    if (const auto now = Now(); now - start >= kClipboardBusyAfter && now - shown >= kClipboardShowEvery) {
       // (The loop takes no other event meanwhile, a paint's look at the queue included: the answer's are
       // this read's.)
       {
@@ -413,7 +415,7 @@ winapi::Backend::ForeignClipboard X11Clipboard::FetchClipboard(std::string& text
         while (XCheckIfEvent(x_.dpy_, &ev, IsExposure, nullptr)) x_.events->HandleEvent(ev);
         if (meanwhile) meanwhile();
       }
-      shown = std::chrono::steady_clock::now();
+      shown = Now();
       if (gDisplayLost) return winapi::Backend::ForeignClipboard::kStands;
     }
     if (XCheckIfEvent(x_.dpy_, &ev, IsClipboardEvent, reinterpret_cast<XPointer>(&want))) {
@@ -429,11 +431,12 @@ winapi::Backend::ForeignClipboard X11Clipboard::FetchClipboard(std::string& text
           heard();
           continue;
         }
-        // Done; or refused (more than the program takes, or no text), when the pieces still to come are
-        // taken out as they come.
+        // Done; or refused (more than the program takes, a piece of another type or format than those
+        // before, or no text), when the pieces still to come are taken out as they come.
         const bool over = got.state == State::kDone || got.empty;
         hold(over ? 0 : owner, !over);
         if (got.tooLong) return winapi::Backend::ForeignClipboard::kTooLong;
+        if (got.switched) return winapi::Backend::ForeignClipboard::kSwitched;
         if (got.state != State::kDone) return winapi::Backend::ForeignClipboard::kNoText;
         text = reader.TakeText();
         return winapi::Backend::ForeignClipboard::kTaken;
@@ -473,7 +476,7 @@ winapi::Backend::ForeignClipboard X11Clipboard::FetchClipboard(std::string& text
       return winapi::Backend::ForeignClipboard::kTaken;
     }
     if (gDisplayLost) return winapi::Backend::ForeignClipboard::kStands;
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = Now();
     if (now >= waitUntil) {
       // What the holder sent may still be on its way (the server, or this program, ran late): a round trip
       // brings it in, and an answer or a piece among it is heard.
@@ -488,8 +491,10 @@ winapi::Backend::ForeignClipboard X11Clipboard::FetchClipboard(std::string& text
       return winapi::Backend::ForeignClipboard::kGivenUp;
     }
     pollfd fd{ConnectionNumber(x_.dpy_), POLLIN, 0};
+    // Until the next look at the screen or the end of the silence, whichever comes first. Both were worked
+    // out from earlier readings of the clock, which a late thread may have passed: that wait is none.
     const auto due = std::min(waitUntil, now - start >= kClipboardBusyAfter ? shown + kClipboardShowEvery : start + kClipboardBusyAfter);
-    poll(&fd, 1, static_cast<int>(std::min<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1, 20)));
+    PollFor(&fd, 1, WaitMs(due - now, 20));
   }
 }
 

@@ -266,7 +266,7 @@ int X11Dnd::TakeDropSlot() {
 void X11Dnd::FreeDropSlot() {
   if (in_.slot >= 0 && slots_[in_.slot].transfer == in_.transfer) {
     slots_[in_.slot].transfer = 0;
-    slots_[in_.slot].freed = std::chrono::steady_clock::now();
+    slots_[in_.slot].freed = Now();
   }
   in_.slot = -1;
   in_.transfer = 0;
@@ -357,15 +357,16 @@ void X11Dnd::EndReceiveDrop(bool ok, std::string bytes) {
 }
 
 void X11Dnd::DropProgress() {
-  in_.lookedAt = std::chrono::steady_clock::now();
+  in_.lookedAt = Now();
   in_.silent = {};
 }
 
 void X11Dnd::CountDropSilence() {
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = Now();
   auto most = std::chrono::steady_clock::duration(kDropLookGap);
   if (in_.waitFrom >= in_.lookedAt) most += in_.waitGranted;
-  in_.silent += std::min(now - in_.lookedAt, most);
+  // (A clock read earlier than the last look counts no silence: a silence never shrinks.)
+  in_.silent += std::clamp<Clock::duration>(now - in_.lookedAt, Clock::duration::zero(), most);
   in_.lookedAt = now;
 }
 
@@ -467,7 +468,7 @@ void X11Dnd::SendPosition(POINT pt, Atom action) {
 }
 
 void X11Dnd::PumpUntil(const std::function<bool()>& done, int ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  const auto deadline = Now() + std::chrono::milliseconds(ms);
   const bool saved = x_.inEvents_;
   x_.inEvents_ = true;
   while (!done()) {
@@ -477,10 +478,10 @@ void X11Dnd::PumpUntil(const std::function<bool()>& done, int ms) {
       x_.events->HandleEvent(ev);
     }
     if (done()) break;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
+    const auto left = deadline - Now();
+    if (left <= Clock::duration::zero()) break;
     pollfd fd{ConnectionNumber(x_.dpy_), POLLIN, 0};
-    poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 50)));
+    PollFor(&fd, 1, WaitMs(left, 50));
   }
   x_.inEvents_ = saved;
 }

@@ -5,69 +5,121 @@
 namespace x11 {
 
 void X11Pixels::Open(bool sharedMemory) {
-  // shared memory: one screen-sized image, attached only when the server can reach it
+  // Shared memory, attached only when the server can reach it: a small segment first, made larger as the
+  // puts need (a window's buffer goes out in bands of a screen's size at most). A segment of the screen's
+  // size made at once cost every start the server's and the kernel's work on it (16 MB on a screen of
+  // 2560x1600) for a dialog of a few hundred pixels.
   int shmMajor = 0, shmMinor = 0;
   Bool pixmaps = False;
-  if (sharedMemory && x_.direct_ && XShmQueryVersion(x_.dpy_, &shmMajor, &shmMinor, &pixmaps)) {
-    int w = DisplayWidth(x_.dpy_, x_.screen_), h = DisplayHeight(x_.dpy_, x_.screen_);
-    shmImage_ = XShmCreateImage(x_.dpy_, x_.visual_, static_cast<unsigned>(x_.depth_), ZPixmap, nullptr, &seg_,
-                                static_cast<unsigned>(w), static_cast<unsigned>(h));
-    if (shmImage_) {
-      seg_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(shmImage_->bytes_per_line) * h, IPC_CREAT | 0600);
-      void* mem = seg_.shmid >= 0 ? shmat(seg_.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
-      if (mem != reinterpret_cast<void*>(-1)) {
-        shmWidth_ = w;
-        shmHeight_ = h;
-        seg_.shmaddr = shmImage_->data = static_cast<char*>(mem);
-        seg_.readOnly = False;
-        gLastXError = 0;
-        XShmAttach(x_.dpy_, &seg_);
-        XSync(x_.dpy_, False);
-        shm_ = gLastXError == 0;
-        shmctl(seg_.shmid, IPC_RMID, nullptr);  // freed once both sides detach
-        if (!shm_) shmdt(mem);
-        // Its pages beyond what the first windows fill are made after the start (see PrepareWhenQuiet).
-        segmentPagesDue_ = shm_;
-      } else if (seg_.shmid >= 0) {
-        shmctl(seg_.shmid, IPC_RMID, nullptr);
-      }
-      if (!shm_) {
-        shmImage_->data = nullptr;
-        XDestroyImage(shmImage_);
-        shmImage_ = nullptr;
-      }
-    }
+  screenWidth_ = DisplayWidth(x_.dpy_, x_.screen_);
+  screenHeight_ = DisplayHeight(x_.dpy_, x_.screen_);
+  if (!sharedMemory || !x_.direct_ || !XShmQueryVersion(x_.dpy_, &shmMajor, &shmMinor, &pixmaps)) return;
+  shmImage_ = XShmCreateImage(x_.dpy_, x_.visual_, static_cast<unsigned>(x_.depth_), ZPixmap, nullptr, &seg_, 1, 1);
+  if (!shmImage_) return;
+  shm_ = true;
+  if (!AttachSegment(kSegmentFirst)) {
+    shm_ = false;
+    XDestroyImage(shmImage_);
+    shmImage_ = nullptr;
   }
 }
 
 void X11Pixels::Close() {
-  if (shm_) {
-    XShmDetach(x_.dpy_, &seg_);
-    XSync(x_.dpy_, False);
-    segmentBusy_ = false;
-    shmdt(seg_.shmaddr);
-    shmImage_->data = nullptr;
-    XDestroyImage(shmImage_);
-    shmImage_ = nullptr;
-    shm_ = false;
+  // The image is let go also when no segment is left: one that could not be made larger was let go first,
+  // and the puts went out without shared memory since.
+  shm_ = false;
+  if (!shmImage_) return;
+  DetachSegment();
+  XSync(x_.dpy_, False);
+  segmentBusy_ = false;
+  XDestroyImage(shmImage_);
+  shmImage_ = nullptr;
+}
+
+bool X11Pixels::AttachSegment(size_t bytes) {
+  DetachSegment();
+  XShmSegmentInfo seg{};
+  if (gSegmentLimitForTests && bytes > gSegmentLimitForTests) return false;
+  seg.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (seg.shmid < 0) return false;
+  void* mem = shmat(seg.shmid, nullptr, 0);
+  if (mem == reinterpret_cast<void*>(-1)) {
+    shmctl(seg.shmid, IPC_RMID, nullptr);
+    return false;
   }
+  seg.shmaddr = static_cast<char*>(mem);
+  seg.readOnly = False;
+  gLastXError = 0;
+  XShmAttach(x_.dpy_, &seg);
+  XSync(x_.dpy_, False);  // (the puts before it, of the segment let go, are read by the server too)
+  segmentBusy_ = false;
+  shmctl(seg.shmid, IPC_RMID, nullptr);  // freed once both sides detach
+  if (gLastXError != 0) {
+    shmdt(mem);
+    return false;
+  }
+  seg_ = seg;  // (the image names the segment by this structure)
+  shmImage_->data = seg_.shmaddr;
+  segBytes_ = bytes;
+  segmentPresent_ = segmentPagesMade_ = false;
+  return true;
+}
+
+void X11Pixels::DetachSegment() {
+  if (!segBytes_) return;
+  // The server reads what was put from it before it lets go; this side's mapping is not the server's.
+  XShmDetach(x_.dpy_, &seg_);
+  shmdt(seg_.shmaddr);
+  shmImage_->data = nullptr;
+  segBytes_ = 0;
+}
+
+bool X11Pixels::SegmentRoom(size_t bytes) {
+  if (!shm_) return false;
+  if (bytes <= segBytes_) return true;
+  // At least half as large again: a frame dragged larger step by step does not make a segment a step.
+  constexpr size_t kPage = 4096;
+  size_t room = std::max(bytes, segBytes_ + segBytes_ / 2);
+  room = std::min(std::max(room, bytes), std::max(ScreenBytes(), bytes));
+  room = (room + kPage - 1) / kPage * kPage;
+  if (AttachSegment(room)) return true;
+  shm_ = false;
+  return false;
+}
+
+size_t X11Pixels::SegmentWanted() const {
+  size_t wanted = 0;
+  for (const auto& [h, n] : x_.natives_) {
+    if (!n.mapped) continue;
+    const wd::Window* w = wd::FindWindowObj(h);
+    if (w && MayBeMaximised(n, w)) return ScreenBytes();
+    const size_t width = static_cast<size_t>(std::clamp<LONG>(n.area.right - n.area.left, 0, screenWidth_));
+    const size_t height = static_cast<size_t>(std::clamp<LONG>(n.area.bottom - n.area.top, 0, screenHeight_));
+    wanted = std::max(wanted, width * height * 4);
+  }
+  return wanted;
 }
 
 // The memory a first maximise needs, made while the program has nothing else to do: written first in the
 // middle of a maximise, each page costs a fault before the window can paint (hundreds of milliseconds on a
 // busy machine), and made on the start's way it held back the first window and its memory. A window's buffer
-// of the maximised size is written once and kept; the segment's pages are written here and read by the
-// server into a pixmap of the screen's size, which it then frees. The loop must have been quiet for a while
-// (the start is over: the first windows are painted and the program waits for its user), and nothing the
-// window still shows waits for a put.
+// of the maximised size is written once and kept; the segment is made of the screen's size, its pages are
+// written here and read by the server into a pixmap of the screen's size, which it then frees. The loop must
+// have been quiet for a while (the start is over: the first windows are painted and the program waits for
+// its user), and nothing the window still shows waits for a put. A segment much larger than the windows
+// shown now need (the window that could be maximised has gone) is made smaller then.
 void X11Pixels::PrepareWhenQuiet(DWORD& timeoutMs) {
-  bool due = segmentPagesDue_;
+  bool due = false;
   for (const auto& [h, n] : x_.natives_) due = due || (n.maximiseDue && n.mapped);
-  if (!due) return;
-  const auto now = std::chrono::steady_clock::now();
+  const size_t wanted = shm_ ? SegmentWanted() : 0;
+  const bool pagesDue = shm_ && wanted >= ScreenBytes() && !segmentPagesMade_;
+  const bool smaller = shm_ && segBytes_ > kSegmentFirst && wanted < segBytes_ / 2;
+  if (!due && !pagesDue && !smaller) return;
+  const auto now = Now();
   if (now - x_.lastBusy_ < kQuietBeforePreparing) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kQuietBeforePreparing - (now - x_.lastBusy_));
-    timeoutMs = std::min<DWORD>(timeoutMs, static_cast<DWORD>(left.count()) + 1);
+    // (Never longer than the quiet itself, whatever moment the last busy one was read at.)
+    const int left = WaitMs(kQuietBeforePreparing - (now - x_.lastBusy_), static_cast<int>(kQuietBeforePreparing.count()));
+    timeoutMs = std::min<DWORD>(timeoutMs, static_cast<DWORD>(left) + 1);
     return;
   }
   if (gQuietPreparationObserver) gQuietPreparationObserver();
@@ -79,11 +131,14 @@ void X11Pixels::PrepareWhenQuiet(DWORD& timeoutMs) {
     const RECT in = wd::NativeFrameInsets(w);
     wd::PrepareBuffer(w, wd::ScreenWidth() + in.left + in.right, wd::ScreenHeight() + in.top + in.bottom);
   }
-  if (segmentPagesDue_ && shm_) {
-    segmentPagesDue_ = false;
-    const int sw = shmWidth_, sh = shmHeight_;
+  if (smaller) {
     AwaitSegment();
-    std::memset(seg_.shmaddr, 0, static_cast<size_t>(sw) * sh * 4);
+    if (!AttachSegment(std::max(kSegmentFirst, (wanted + 4095) / 4096 * 4096))) shm_ = false;
+  }
+  if (pagesDue && SegmentRoom(ScreenBytes())) {
+    const int sw = screenWidth_, sh = screenHeight_;
+    AwaitSegment();
+    std::memset(seg_.shmaddr, 0, ScreenBytes());
     shmImage_->width = sw;
     shmImage_->height = sh;
     shmImage_->bytes_per_line = sw * 4;
@@ -95,8 +150,8 @@ void X11Pixels::PrepareWhenQuiet(DWORD& timeoutMs) {
     XFreePixmap(x_.dpy_, scratch);
     XSync(x_.dpy_, False);
     segmentBusy_ = false;
+    segmentPagesMade_ = segmentPresent_ = true;
   }
-  segmentPagesDue_ = false;
 }
 
 // The memory of a window's first maximise made on its way (see HandleConfigure): the pixmap of its restore's
@@ -108,9 +163,9 @@ void X11Pixels::PrepareMaximise(Native& n, wd::Window* w) {
   if (!(w->style & (WS_MAXIMIZE | WS_MINIMIZE))) ReadyRestoreGround(n, w);
   const RECT in = wd::NativeFrameInsets(w);
   wd::PrepareBuffer(w, wd::ScreenWidth() + in.left + in.right, wd::ScreenHeight() + in.top + in.bottom);
-  if (shm_ && !segmentPresent_) {
+  if (SegmentRoom(ScreenBytes()) && !segmentPresent_) {
     segmentPresent_ = true;
-    madvise(seg_.shmaddr, static_cast<size_t>(shmWidth_) * shmHeight_ * 4, kPopulateWrite);
+    madvise(seg_.shmaddr, segBytes_, kPopulateWrite);
   }
 }
 
@@ -138,7 +193,7 @@ void X11Pixels::KeepRestorePicture(Native& n, wd::Window* w, POINT shown, const 
   n.shown = keptShown;
   n.area = keptArea;
   n.restoreBackground = false;
-  n.restoreTaken = std::chrono::steady_clock::now();
+  n.restoreTaken = Now();
 }
 
 void X11Pixels::ReadyRestoreGround(Native& n, wd::Window* w) {
@@ -208,13 +263,15 @@ void X11Pixels::Present(Native& n, wd::Window* w, RECT r, Drawable to, bool show
     ++gPicturesGivenUp;
   }
   if (gPresentObserver && shows) gPresentObserver(w->handle, r);
-  if (!shm_) return PutRows(n, w, r, to);
   // Bands of at most a screen's size; the server must be done with one before the next is written (it is
   // waited for then, not after each put: the program lays out and paints meanwhile, and the server's own
   // work on the put, a first maximise's new pixmaps among it, goes on beside). A band's rows lie one after
   // another in the segment, with the band's own width as their stride: a window narrower than the screen
-  // then touches only the pages its pixels fill, here and in the server, not a page a row.
-  const int maxW = shmWidth_, maxH = shmHeight_;
+  // then touches only the pages its pixels fill, here and in the server, not a page a row. The segment is
+  // made larger first when the first band (the largest) needs more room than it has.
+  const int maxW = screenWidth_, maxH = screenHeight_;
+  const size_t firstBand = static_cast<size_t>(std::min<LONG>(maxW, r.right - r.left)) * std::min<LONG>(maxH, r.bottom - r.top) * 4;
+  if (!SegmentRoom(firstBand)) return PutRows(n, w, r, to);
   for (LONG y = r.top; y < r.bottom; y += maxH) {
     for (LONG x = r.left; x < r.right; x += maxW) {
       int bw = static_cast<int>(std::min<LONG>(maxW, r.right - x)), bh = static_cast<int>(std::min<LONG>(maxH, r.bottom - y));

@@ -14,6 +14,15 @@ void (*gPresentObserver)(HWND, const RECT&) = nullptr;
 unsigned long gPicturesGivenUp = 0;
 void (*gGeometryWaitObserver)(HWND) = nullptr;
 void (*gQuietPreparationObserver)() = nullptr;
+void (*gWaitObserver)(int) = nullptr;
+size_t gSegmentLimitForTests = 0;
+Clock::time_point (*gClockForTests)() = nullptr;
+
+int PollFor(pollfd* fds, nfds_t count, long long ms) {
+  const int bounded = static_cast<int>(std::clamp<long long>(ms, 0, kWaitMost));
+  if (gWaitObserver) gWaitObserver(bounded);
+  return poll(fds, count, bounded);
+}
 
 bool gDisplayLost = false;
 bool gDisplayLostTold = false;
@@ -64,7 +73,7 @@ Bool IsPropertyChange(Display*, XEvent* ev, XPointer arg) {
 
 bool X11Display::AwaitProperty(::Window xw, Atom atom, int ms, Time* when, Time* inputBefore) {
   PropertyWanted want{xw, atom, lastTime_};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  const auto deadline = Now() + std::chrono::milliseconds(ms);
   XFlush(dpy_);
   for (;;) {
     XEvent ev;
@@ -74,10 +83,10 @@ bool X11Display::AwaitProperty(::Window xw, Atom atom, int ms, Time* when, Time*
       if (inputBefore) *inputBefore = want.input;
       return true;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
+    const auto left = deadline - Now();
+    if (left <= Clock::duration::zero()) return false;
     pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
-    poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 20)));
+    PollFor(&fd, 1, WaitMs(left, 20));
   }
 }
 

@@ -63,6 +63,27 @@ extern void (*gPresentObserver)(HWND, const RECT&);
 extern unsigned long gPicturesGivenUp;
 extern void (*gGeometryWaitObserver)(HWND);
 extern void (*gQuietPreparationObserver)();
+extern void (*gWaitObserver)(int ms);
+extern size_t gSegmentLimitForTests;  // 0: none (SetX11SegmentLimitForTests)
+
+// The backend's clock: the monotonic clock, unless a test installed another (SetX11ClockForTests). Every
+// time the backend keeps, and every length it waits, comes from its readings.
+using Clock = std::chrono::steady_clock;
+extern Clock::time_point (*gClockForTests)();
+inline Clock::time_point Now() { return gClockForTests ? gClockForTests() : Clock::now(); }
+// The most any one wait on the connection lasts: the loop, a clipboard read, a drag's answers and the waits
+// for a property or an expose look again at least this often, however long their caller would sleep.
+inline constexpr int kWaitMost = 1000;
+// A wait of `left` (a due time less a reading of the clock, which may come from any moment: negative when
+// the due time has passed, however far) in whole milliseconds, rounded up, within [0, most].
+inline int WaitMs(Clock::duration left, int most) {
+  if (left <= Clock::duration::zero()) return 0;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return static_cast<int>(std::min<long long>(ms, std::clamp(most, 0, kWaitMost)));
+}
+// Waits for the descriptors up to `ms` milliseconds, held within [0, kWaitMost] whatever the caller
+// worked out (no wait of the backend is negative, which poll takes as no limit, nor unbounded).
+int PollFor(pollfd* fds, nfds_t count, long long ms);
 
 // The connection to the X server is gone (the server ended, or it closed this client). Xlib would end the
 // process there and then, in the middle of whatever it does; the connection is marked lost instead, every
@@ -194,6 +215,15 @@ struct Native {
   // manager's frame is known (it may not answer at once when it takes over; see WmChanged).
   bool keepClient = false;
   LONG keptWidth = 0, keptHeight = 0;
+  // ... or the whole size (keptWidth and keptHeight, frame included): a window the user may size that was
+  // only ever measured with a frame of the program's guessing (see frameTold).
+  bool keepWhole = false;
+  // The window was measured with a frame a manager told (its own, or its kind's) since it was first shown:
+  // its size is no guess of the program's. A window the user may size whose whole size was given while no
+  // manager had told a frame (its size restored before the manager ran) keeps that whole size under the
+  // manager's frame as it comes, as it would have with the frame known from the start; one of a size of
+  // its own (a dialog) keeps its client, its design.
+  bool frameTold = false;
   // The same for the normal rectangle of a window maximised or minimised while the managers changed: the
   // client it goes back to is the one it had, under the frame the new manager gives a normal window.
   bool keepNormalClient = false;
@@ -278,6 +308,11 @@ inline bool WantsOverrideRedirect(DWORD style, DWORD ex) {
   return !captioned && ((style & WS_POPUP) || (ex & WS_EX_TOOLWINDOW));
 }
 inline bool WantsOverrideRedirect(const wd::Window* w) { return WantsOverrideRedirect(w->style, w->exStyle); }
+
+// A window the user may maximise (through its frame, by the manager).
+inline bool MayBeMaximised(const Native& n, const wd::Window* w) {
+  return (w->style & WS_MAXIMIZEBOX) && (w->style & WS_THICKFRAME) && !n.overrideRedirect;
+}
 
 // A window's part that fills the work area but for a frame (a maximised window's geometry): within it, and
 // short of its size, or of the greatest size the window may take, by no more than a frame's width each way.

@@ -15,7 +15,7 @@ void X11Windows::Close() {
 }
 
 bool X11Windows::Withdrawing(Native& n) {
-  if (n.withdrawing && (!x_.wm_ || std::chrono::steady_clock::now() - n.withdrawnAt >= kWithdrawWait)) n.withdrawing = false;
+  if (n.withdrawing && (!x_.wm_ || Now() - n.withdrawnAt >= kWithdrawWait)) n.withdrawing = false;
   return n.withdrawing;
 }
 
@@ -280,10 +280,13 @@ void X11Windows::MapWithPicture(HWND h, Native& n, wd::Window* w) {
     // The picture as the X window's background: the server fills the window with it as it maps it, before
     // the program hears of the map (its Expose). The pixmap goes with the background. It holds the whole
     // buffer (a window shown maximised is laid out at the maximised size, which the manager gives its X
-    // window as it maps it) in a pixmap of the screen's size at least, so that a window the manager makes
-    // larger than the picture is never filled with the picture repeated.
-    const int pw = std::max({width, w->bufWidth - static_cast<int>(n.shown.x), wd::ScreenWidth()});
-    const int ph = std::max({height, w->bufHeight - static_cast<int>(n.shown.y), wd::ScreenHeight()});
+    // window as it maps it), and for a window the manager may size (it may make it larger as it maps it)
+    // in a pixmap of the screen's size at least, so that such a window is never filled with the picture
+    // repeated. A window of a size of its own (a dialog, a message box, a menu) takes a pixmap of its size:
+    // one of the screen's cost every such window the server's work on megabytes as it was shown.
+    const bool mayGrow = (w->style & WS_THICKFRAME) && !n.overrideRedirect;
+    const int pw = std::max({width, w->bufWidth - static_cast<int>(n.shown.x), mayGrow ? wd::ScreenWidth() : 1});
+    const int ph = std::max({height, w->bufHeight - static_cast<int>(n.shown.y), mayGrow ? wd::ScreenHeight() : 1});
     const Pixmap picture = XCreatePixmap(x_.dpy_, n.xwin, static_cast<unsigned>(pw), static_cast<unsigned>(ph),
                                          static_cast<unsigned>(x_.depth_));
     XSetForeground(x_.dpy_, x_.gc_, x_.NativePixel(wd::UnpaintedPixel(w)));
@@ -302,8 +305,8 @@ void X11Windows::MapWithPicture(HWND h, Native& n, wd::Window* w) {
   XMapWindow(x_.dpy_, n.xwin);
   // A window that may be maximised has the buffer of that size made after the start, not on its way to the
   // screen (see PrepareWhenQuiet).
-  n.maximiseDue = (w->style & WS_MAXIMIZEBOX) && (w->style & WS_THICKFRAME) && !n.overrideRedirect;
-  x_.lastBusy_ = std::chrono::steady_clock::now();
+  n.maximiseDue = MayBeMaximised(n, w);
+  x_.lastBusy_ = Now();
   // A window shown is on the screen when the show returns, as on the platform: what the program does next
   // may keep its loop busy for a while (the main window built beneath the login), and a window that the
   // manager put on the screen meanwhile would show nothing but its background until then. An icon is not
@@ -328,17 +331,17 @@ Bool NoteExpose(Display*, XEvent* ev, XPointer arg) {
 
 bool X11Windows::AwaitExposed(::Window xw, int ms) {
   ExposeSeen want{xw, false};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  const auto deadline = Now() + std::chrono::milliseconds(ms);
   XFlush(x_.dpy_);
   for (;;) {
     XEventsQueued(x_.dpy_, QueuedAfterReading);
     XEvent ev;
     XCheckIfEvent(x_.dpy_, &ev, NoteExpose, reinterpret_cast<XPointer>(&want));
     if (want.seen || gDisplayLost) return want.seen;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
+    const auto left = deadline - Now();
+    if (left <= Clock::duration::zero()) return false;
     pollfd fd{ConnectionNumber(x_.dpy_), POLLIN, 0};
-    poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 20)));
+    PollFor(&fd, 1, WaitMs(left, 20));
   }
 }
 

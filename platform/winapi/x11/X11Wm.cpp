@@ -129,7 +129,7 @@ void X11Wm::TakeWmReports() {
   for (const auto& [h, n] : x_.natives_)
     if (n.reportedExtents || n.reportedState || n.reportedArea) reporting.emplace_back(n.reportedFirst, h);
   std::sort(reporting.begin(), reporting.end());
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = Now();
   for (const auto& [first, h] : reporting) {
     auto it = x_.natives_.find(h);
     if (it == x_.natives_.end()) continue;
@@ -415,7 +415,8 @@ void X11Wm::KeepClient(HWND h, bool kindTold) {
   Native& n = it->second;
   if (w->style & (WS_MAXIMIZE | WS_MINIMIZE)) return;
   n.keepClient = false;
-  const RECT in = wd::NativeFrameInsets(w);
+  const RECT in = n.keepWhole ? RECT{0, 0, 0, 0} : wd::NativeFrameInsets(w);
+  n.keepWhole = false;
   const MINMAXINFO mmi = wd::TrackLimits(w);
   const LONG width = std::max<LONG>(n.keptWidth + in.left + in.right, mmi.ptMinTrackSize.x);
   const LONG height = std::max<LONG>(n.keptHeight + in.top + in.bottom, mmi.ptMinTrackSize.y);
@@ -429,7 +430,7 @@ void X11Wm::KeepRestoredRect(HWND h, bool kindTold) {
   if (it == x_.natives_.end() || !w || !it->second.keepRestored) return;
   Native& n = it->second;
   if ((w->style & (WS_MAXIMIZE | WS_MINIMIZE)) || !n.mapped || n.wmMaximized || n.wmIconic ||
-      std::chrono::steady_clock::now() - n.restoredAt > 5 * kGeometryWait) {
+      Now() - n.restoredAt > 5 * kGeometryWait) {
     n.keepRestored = false;
     return;
   }
@@ -575,19 +576,28 @@ void X11Wm::WmChanged() {
     HWND h;
     bool resize;
     LONG width, height;
+    bool whole;  // width and height are the whole size, frame included (see Native::frameTold)
   };
   std::vector<Kept> kept;
   for (wd::Window* t : wd::Desktop()->children) {
     if (t->destroyed || WantsOverrideRedirect(t)) continue;
     const RECT in = wd::NativeFrameInsets(t);
     Kept k{t->handle, !(t->style & (WS_MAXIMIZE | WS_MINIMIZE)), t->Width() - in.left - in.right,
-           t->Height() - in.top - in.bottom};
+           t->Height() - in.top - in.bottom, false};
     auto it = x_.natives_.find(t->handle);
+    // A window the user may size, shown with a frame of the program's guessing only (no manager had told
+    // one): the whole size it was given is the one kept.
+    if (it != x_.natives_.end() && !it->second.frameTold && (t->style & WS_THICKFRAME)) {
+      k.whole = true;
+      k.width = t->Width();
+      k.height = t->Height();
+    }
     // A client still to be kept from a manager before (measured since with a frame of the program's own
     // making, and perhaps grown to the least size with it) is the one kept.
     if (it != x_.natives_.end() && it->second.keepClient) {
       k.width = it->second.keptWidth;
       k.height = it->second.keptHeight;
+      k.whole = it->second.keepWhole;
     }
     // A maximised or minimised window goes back to a normal rectangle measured with the leaving manager's
     // normal frame: the client in it is what it keeps.
@@ -629,11 +639,13 @@ void X11Wm::WmChanged() {
     // The new manager's frame; one that did not answer yet (busy as it takes over) reports the window's own
     // frame later, and the client is kept again then (see KeepClient).
     const bool known = FrameOf(k.h, w->style, w->exStyle).known;
-    const RECT in = wd::NativeFrameInsets(w);
+    const RECT in = k.whole ? RECT{0, 0, 0, 0} : wd::NativeFrameInsets(w);
     if (auto it = x_.natives_.find(k.h); it != x_.natives_.end()) {
       it->second.keepClient = !known;
+      it->second.keepWhole = !known && k.whole;
       it->second.keptWidth = std::max<LONG>(0, k.width);
       it->second.keptHeight = std::max<LONG>(0, k.height);
+      if (known && x_.wm_) it->second.frameTold = true;
     }
     SetWindowPos(k.h, nullptr, 0, 0, std::max<LONG>(0, k.width) + in.left + in.right,
                  std::max<LONG>(0, k.height) + in.top + in.bottom, flags);
@@ -752,7 +764,7 @@ void X11Wm::ReadWmState(const Native& n, bool* maximized, bool* iconic) {
 // restored, with the WM_SIZE the windows expect.
 bool X11Wm::SyncStateFromWm(HWND h, Native& n, bool maximized, bool iconic) {
   if (!n.mapped) return false;
-  bool patient = std::chrono::steady_clock::now() - n.pendingSince < std::chrono::seconds(2);
+  bool patient = Now() - n.pendingSince < std::chrono::seconds(2);
   if (n.pendingMaximized >= 0) {
     if ((n.pendingMaximized == 1) == maximized || !patient) n.pendingMaximized = -1;
     else maximized = n.pendingMaximized == 1;
@@ -831,6 +843,7 @@ bool X11Wm::ExtentsChanged(HWND h, Native& n, bool maximizedNow, bool iconicNow)
   RECT before = wd::NativeFrameInsets(w);
   n.ext = ext;
   n.extKnown = true;
+  n.frameTold = true;
   // The frame of a window in its normal state stands for its kind, and sizes the windows of the kind made
   // later; a maximised window's is its own (openbox and xfwm4 drop its borders then). The manager's state
   // is the one read with the frame, as it is now: the report of the frame may come before the report of the
@@ -993,7 +1006,7 @@ void X11Wm::TopLevelChanged(HWND h) {
         // The manager keeps the window (it gave it a state): it is told, and says when it let go.
         const std::vector<long> state = x_.Longs(it->second.xwin, x_.aWmState_, x_.aWmState_, 1);
         it->second.withdrawing = !state.empty() && state[0] != WithdrawnState;
-        it->second.withdrawnAt = std::chrono::steady_clock::now();
+        it->second.withdrawnAt = Now();
         XWithdrawWindow(x_.dpy_, it->second.xwin, x_.screen_);
       } else
         XUnmapWindow(x_.dpy_, it->second.xwin);
@@ -1029,6 +1042,8 @@ void X11Wm::TopLevelChanged(HWND h) {
   if (!iconic) {
     wins_.PlaceArea(n, w, byWm && maximized && !n.mapped ? w->normalRect : w->rect);
     if (!n.overrideRedirect) SetSizeHints(n, w, !n.mapped);
+    // (Measured with the frame the manager told for its kind: its size is no guess.)
+    if (byWm && !n.frameTold && !n.overrideRedirect) n.frameTold = FrameOf(h, w->style, w->exStyle).known;
   }
   const bool wasMapped = n.mapped;
   if (!n.mapped) {
@@ -1062,7 +1077,7 @@ void X11Wm::TopLevelChanged(HWND h) {
       SendWmState(n, maximized, x_.aMaxVert_, x_.aMaxHorz_);
       n.wmMaximized = maximized;
       n.pendingMaximized = maximized ? 1 : 0;
-      n.pendingSince = std::chrono::steady_clock::now();
+      n.pendingSince = Now();
     }
     if (iconic != n.wmIconic) {
       if (iconic)
@@ -1071,7 +1086,7 @@ void X11Wm::TopLevelChanged(HWND h) {
         XMapRaised(x_.dpy_, n.xwin);
       n.wmIconic = iconic;
       n.pendingIconic = iconic ? 1 : 0;
-      n.pendingSince = std::chrono::steady_clock::now();
+      n.pendingSince = Now();
     }
     if (placed && (!SameRect(oldRect, n.rect) || !SameRect(oldArea, n.area))) wins_.MoveXWindow(n);
   } else if (!SameRect(oldArea, n.area)) {
@@ -1086,7 +1101,7 @@ void X11Wm::TopLevelChanged(HWND h) {
   // One kept as the window took the maximised geometry in the normal state a moment ago is that picture.
   if (byWm && !iconic && maximized && !n.styleMaximized && wasMapped && !n.overrideRedirect) {
     RECT work{};
-    if (n.restorePicture && std::chrono::steady_clock::now() - n.restoreTaken >= kFillBeforeState)
+    if (n.restorePicture && Now() - n.restoreTaken >= kFillBeforeState)
       pix_.DropRestorePicture(n, w);
     if (!n.restorePicture && SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) && !FillsWorkArea(w, oldArea, work))
       pix_.KeepRestorePicture(n, w, oldShown, oldArea);
@@ -1115,7 +1130,7 @@ void X11Wm::TopLevelChanged(HWND h) {
 // A manager that sends no geometry after all (the size did not change), or a window that does not get to
 // paint, is not kept waiting for long.
 void X11Wm::GiveSyncValues() {
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = Now();
   for (auto& [h, n] : x_.natives_) {
     if (!n.syncWanted || !n.syncCounter) continue;
     wd::Window* w = wd::FindWindowObj(h);

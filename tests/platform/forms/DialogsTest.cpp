@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 #include "Artifacts.h"
 #include "FormsSupport.h"
+#include "ScratchFolder.h"
 #include "forms/Dialogs.h"
 #include "forms/StdCtrls.h"
 #include "rtl/Files.h"
@@ -325,9 +327,8 @@ class FileDialogsTest : public DialogsTest {
 protected:
   void SetUp() override {
     DialogsTest::SetUp();
-    char tmpl[] = "/tmp/vorn-dialogs-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    Dir = tmpl;
+    Scratch = std::make_unique<scratch::Folder>("vorn-dialogs");
+    Dir = Scratch->Path();
     for (const char* f : {"a.txt", "b.txt", "c.log", "Отчёт.txt"}) std::ofstream(Dir + "/" + f) << "x";
     CreateDir(Dir + "/sub");
     CreateDir(Dir + "/Папка");
@@ -335,7 +336,7 @@ protected:
   }
   void TearDown() override {
     SetCurrentDir(SavedCwd);
-    EXPECT_EQ(std::system(("rm -rf '" + Dir + "'").c_str()), 0) << Dir;
+    Scratch.reset();
     DialogsTest::TearDown();
   }
   static HWND Ctl(int id) { return headless::FindChildById(headless::ActiveWindow(), id); }
@@ -354,6 +355,7 @@ protected:
       headless::KeyPress(VK_RETURN);
     });
   }
+  std::unique_ptr<scratch::Folder> Scratch;
   String Dir;
   String SavedCwd;
 };

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "FormsSupport.h"
+#include "ScratchFolder.h"
 #include "forms/GifImg.h"
 #include "forms/Jpeg.h"
 #include "forms/PngImage.h"
@@ -28,20 +29,8 @@ namespace {
 // One folder per test process (each test runs in a process of its own), made on first use and removed with
 // its files when the process ends.
 String TempDir() {
-  struct Folder {
-    String path;
-    Folder() {
-      char tmpl[] = "/tmp/forms-graphics-XXXXXX";
-      if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-      path = tmpl;
-    }
-    ~Folder() {
-      std::error_code ec;
-      std::filesystem::remove_all(path, ec);
-    }
-  };
-  static Folder dir;
-  return dir.path;
+  static scratch::Folder dir("vorn-forms-graphics");
+  return dir.Path();
 }
 
 void WriteFile(const String& name, const String& bytes) {

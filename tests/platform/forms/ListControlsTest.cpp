@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "FormsSupport.h"
+#include "ScratchFolder.h"
 #include "forms/Buttons.h"
 #include "forms/CheckLst.h"
 #include "forms/FileCtrl.h"
@@ -512,7 +513,8 @@ TEST_F(ListControlsTest, SpeedButtonsOfAGroupStayDownOneAtATime) {
 }
 
 TEST_F(ListControlsTest, FileListBoxListsMatchingFilesSorted) {
-  String dir = IncludeTrailingPathDelimiter(GetTempDir()) + "vorn_flb_" + std::to_string(getpid());
+  const scratch::Folder folder("vorn-flb");
+  const String dir = folder.Path();
   ForceDirectories(dir + "/sub.gdb");
   for (const char* n : {"b.gdb", "A.GDBA", "c.txt", ".hidden.gdb", "d.gdbak", "Архив.gdb"})
     std::ofstream(dir + "/" + n) << "x";

@@ -10,6 +10,7 @@
 #include <limits>
 #include <set>
 
+#include "ScratchFolder.h"
 #include "rtl/Files.h"
 #include "rtl/Utf8.h"
 
@@ -18,16 +19,12 @@ namespace {
 // A fresh folder under the temporary folder, removed with everything in it.
 class TempDir {
 public:
-  TempDir() {
-    String templ = GetTempDir() + "vorn-files-XXXXXX";
-    FPath = ::mkdtemp(templ.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(FPath); }
-  const String& Path() const { return FPath; }
-  String operator/(const String& name) const { return FPath + "/" + name; }
+  TempDir() : FFolder("vorn-files") {}
+  const String& Path() const { return FFolder.Path(); }
+  String operator/(const String& name) const { return FFolder.File(name); }
 
 private:
-  String FPath;
+  scratch::Folder FFolder;
 };
 
 void WriteText(const String& file, const String& text) { std::ofstream(file, std::ios::binary) << text; }

@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
+#include "ScratchFolder.h"
 #include "rtl/Files.h"
 #include "rtl/FormatSettings.h"
 #include "rtl/IniFiles.h"
@@ -14,11 +16,11 @@ namespace {
 class IniFilesTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    String templ = GetTempDir() + "vorn-ini-XXXXXX";
-    FDir = ::mkdtemp(templ.data());
+    FScratch = std::make_unique<scratch::Folder>("vorn-ini");
+    FDir = FScratch->Path();
     FFile = FDir + "/layout.ini";
   }
-  void TearDown() override { std::filesystem::remove_all(FDir); }
+  void TearDown() override { FScratch.reset(); }
   void Write(const String& text) { std::ofstream(FFile, std::ios::binary) << text; }
   String Read() {
     std::ifstream in(FFile, std::ios::binary);
@@ -27,6 +29,7 @@ protected:
     return ss.str();
   }
 
+  std::unique_ptr<scratch::Folder> FScratch;
   String FDir, FFile;
 };
 

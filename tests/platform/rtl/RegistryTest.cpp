@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
+#include "ScratchFolder.h"
 #include "rtl/Files.h"
 #include "rtl/Registry.h"
 #include "rtl/StringLists.h"
@@ -25,28 +27,28 @@ String ReadAll(const String& file) {
 class RegistryTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    String templ = GetTempDir() + "vorn-registry-XXXXXX";
-    FDir = ::mkdtemp(templ.data());
+    FScratch = std::make_unique<scratch::Folder>("vorn-registry");
+    FDir = FScratch->Path();
     SetRegistryRoot(FDir);
   }
   void TearDown() override {
     SetRegistryRoot(String());
-    for (const String& d : FOthers) std::filesystem::remove_all(d);
-    std::filesystem::remove_all(FDir);
+    FOthers.clear();
+    FScratch.reset();
   }
   String File(const char* root = "HKEY_CURRENT_USER") const { return FDir + "/" + root + ".reg"; }
   // Points the registry at a copy of the current files: what a fresh process would read from disk.
   void SwitchToCopyOfFiles() {
-    String templ = GetTempDir() + "vorn-registry-copy-XXXXXX";
-    String copy = ::mkdtemp(templ.data());
-    FOthers.push_back(copy);
+    FOthers.push_back(std::make_unique<scratch::Folder>("vorn-registry-copy"));
+    const String copy = FOthers.back()->Path();
     for (const auto& e : std::filesystem::directory_iterator(FDir))
       if (e.path().extension() == ".reg") std::filesystem::copy(e.path(), copy + "/" + e.path().filename().string());
     SetRegistryRoot(copy);
   }
 
+  std::unique_ptr<scratch::Folder> FScratch;
   String FDir;
-  std::vector<String> FOthers;
+  std::vector<std::unique_ptr<scratch::Folder>> FOthers;
 };
 
 const String kPath = "\\Software\\Pellwick\\Vorn\\";

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "ScratchFolder.h"
 #include "rtl/Streams.h"
 
 namespace {
@@ -25,11 +27,11 @@ std::string ErrorText(const std::function<void()>& fn) {
 class TFileStreamTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vorn-streams-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    scratch_ = std::make_unique<scratch::Folder>("vorn-streams");
+    dir = scratch_->Path();
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void TearDown() override { scratch_.reset(); }
+  std::unique_ptr<scratch::Folder> scratch_;
   std::string dir;
 };
 

@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "rtl/Streams.h"
 #include "rtl/StringLists.h"
 
@@ -226,14 +228,13 @@ TEST(TStringsTest, StreamsAndFilesAreUtf8TextWithOptionalBom) {
   list->SaveToStream(&out);
   EXPECT_EQ(out.DataString(), "первая\r\nвторая\r\n");
 
-  char tmpl[] = "/tmp/vorn-strings-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string file = std::string(tmpl) + "/list.txt";
+  auto folder = std::make_unique<scratch::Folder>("vorn-strings");
+  std::string file = folder->File("list.txt");
   list->SaveToFile(file);
   List loaded;
   loaded->LoadFromFile(file);
   EXPECT_TRUE(loaded->Equals(list));
-  std::filesystem::remove_all(tmpl);
+  folder.reset();
   EXPECT_EQ(ListErrorText([&] { loaded->LoadFromFile(file); }).rfind("EFOpenError: Cannot open file \"", 0), 0u);
 }
 

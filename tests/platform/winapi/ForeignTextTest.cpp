@@ -167,6 +167,45 @@ TEST(SelectionTextReader, TakesAWholeAnswerOrOneInPiecesWithinItsLimit) {
   EXPECT_EQ(r.UnitsToRead(), 5);
 }
 
+// A holder that switches part way through its pieces (to another type, to items that are not bytes, to
+// something that is no text) is told apart from one whose text is refused for its length or its form.
+TEST(SelectionTextReader, PiecesThatSwitchTypeOrFormatPartWayAreToldApart) {
+  const long announced = 4;
+  struct Case {
+    const char* what;
+    AnswerType second;
+    int format;
+    size_t count;
+    bool switched;
+  } cases[] = {
+      {"to Latin-1 text", AnswerType::kLatin1, 8, 2, true},
+      {"to 16-bit items", AnswerType::kUtf8, 16, 1, true},
+      {"to 32-bit items", AnswerType::kUtf8, 32, 1, true},
+      {"to something that is no text", AnswerType::kOther, 8, 2, true},
+      {"to a text past the limit, the same kind", AnswerType::kUtf8, 8, 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SelectionTextReader r(16);
+    ASSERT_EQ(r.Answer(AnswerType::kIncr, 32, reinterpret_cast<const unsigned char*>(&announced), 1, 0), State::kMore);
+    ASSERT_EQ(r.Piece(AnswerType::kUtf8, 8, Bytes("01"), 2, 0), State::kMore);
+    EXPECT_FALSE(r.Switched());
+    const char items[24] = "23456789abcdefghijklmn";
+    EXPECT_EQ(r.Piece(c.second, c.format, reinterpret_cast<const unsigned char*>(items), c.count, 0), State::kFailed);
+    EXPECT_EQ(r.Switched(), c.switched);
+    EXPECT_EQ(r.Text(), "");
+  }
+  // A first piece in 16-bit items is one too (the pieces announced are the text asked for); a whole answer
+  // that is no text is not (that holder has no text for us).
+  SelectionTextReader first(16);
+  first.Answer(AnswerType::kIncr, 32, reinterpret_cast<const unsigned char*>(&announced), 1, 0);
+  EXPECT_EQ(first.Piece(AnswerType::kUtf8, 16, Bytes("0123"), 2, 0), State::kFailed);
+  EXPECT_TRUE(first.Switched()) << "the pieces are not the bytes of text its request asked for";
+  SelectionTextReader whole(16);
+  EXPECT_EQ(whole.Answer(AnswerType::kOther, 8, Bytes("x"), 1, 0), State::kFailed);
+  EXPECT_FALSE(whole.Switched());
+}
+
 // An announcement of the largest size makes no room for it: the room made ahead is small, whatever a
 // holder announces within the limit.
 TEST(SelectionTextReader, AnAnnouncedSizeMakesNoLargeRoom) {

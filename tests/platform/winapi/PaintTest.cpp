@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "ScratchFolder.h"
 #include "Support.h"
 #include "winapi/detail/Gdi.h"
 #include "winapi/detail/WmState.h"
@@ -240,9 +241,8 @@ TEST_F(Paint, PngCaptureOfAWindowAndOfTheScreen) {
   HWND w = Make("W", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30);
   Painter("W", RGB(0, 255, 0), nullptr);
   Run();
-  char dir[] = "/tmp/winapi-png-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string win = std::string(dir) + "/w.png", screen = std::string(dir) + "/s.png";
+  scratch::Folder dir("vorn-winapi-png");
+  std::string win = dir.File("w.png"), screen = dir.File("s.png");
   ASSERT_TRUE(headless::SavePng(w, win.c_str()));
   ASSERT_TRUE(headless::SavePng(nullptr, screen.c_str()));
   auto header = [](const std::string& path, uint32_t* width, uint32_t* height) {
@@ -260,9 +260,6 @@ TEST_F(Paint, PngCaptureOfAWindowAndOfTheScreen) {
   EXPECT_EQ(wh, 30u);
   EXPECT_EQ(sw, 800u);
   EXPECT_EQ(sh, 600u);
-  std::remove(win.c_str());
-  std::remove(screen.c_str());
-  rmdir(dir);
   EXPECT_EQ(headless::Pixel(nullptr, 500, 500), winapi::detail::ColorToPixel(GetSysColor(COLOR_BACKGROUND)));
 }
 

@@ -69,15 +69,21 @@ void Holder::WritePiece(Transfer& t) {
   t.taken = false;
   if (t.stallAfter >= 0 && t.written >= t.stallAfter) return;
   const size_t n = std::min(script_.pieceBytes, t.bytes.size() - t.sent);
-  XChangeProperty(D(display_), t.requestor, t.property, utf8_, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(t.bytes.data() + t.sent), static_cast<int>(n));
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(t.bytes.data() + t.sent);
+  if (t.switchAfter >= 0 && t.written >= t.switchAfter && t.switchFormat)
+    XChangeProperty(D(display_), t.requestor, t.property, utf8_, 16, PropModeReplace, bytes, static_cast<int>(n / 2));
+  else
+    XChangeProperty(D(display_), t.requestor, t.property, t.switchAfter >= 0 && t.written >= t.switchAfter ? XA_STRING : utf8_,
+                    8, PropModeReplace, bytes, static_cast<int>(n));
   t.sent += n;
   ++t.written;
   if (n == 0) t.requestor = 0;  // the empty piece was the last
   if (++pieces_ == exposeAfter_ && exposeWindow_) {
+    // Marked before the server is asked: the program may have the expose, and have put the window back,
+    // before this connection's round trip has ended (a put the test counts only once the mark is set).
+    exposed_ = true;
     XClearArea(D(display_), exposeWindow_, 0, 0, 0, 0, True);
     XSync(D(display_), False);
-    exposed_ = true;
   }
   XFlush(D(display_));
 }
@@ -101,7 +107,8 @@ void Holder::Answer(const Pending& r) {
       long size = static_cast<long>(text_.size());
       XChangeProperty(d, r.requestor, r.property, incr_, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&size),
                       script_.sizeless ? 0 : 1);
-      transfers_.push_back(Transfer{r.requestor, r.property, text_, 0, 0, script_.stallAfter, false, {}});
+      transfers_.push_back(Transfer{r.requestor, r.property, text_, 0, 0, script_.stallAfter, script_.switchAfter,
+                                    script_.switchFormat, false, {}});
     } else {
       // Whole, in requests of a few MiB appended one to the other: a text may pass the largest request the
       // server takes (16 MiB), as one another program built up so would.

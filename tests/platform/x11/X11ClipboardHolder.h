@@ -26,6 +26,8 @@ public:
     bool sizeless = false;  // its announcement of pieces holds no size (as xclip's)
     int stallAfter = -1;    // a transfer in pieces stops for good after so many pieces (-1: never)
     int pieceGapMs = 0;     // each piece comes so long after the requestor took the one before
+    int switchAfter = -1;   // the pieces after so many switch to Latin-1 text (STRING) (-1: never)
+    bool switchFormat = false;  // ... to 16-bit items of UTF8_STRING instead
   };
   explicit Holder(const char* display);
   ~Holder();
@@ -45,7 +47,8 @@ public:
   // The pieces it has written (the empty last one included), over all its transfers.
   int Pieces() const { return pieces_; }
   // Another window of that program over `window` goes once it has written `pieces` pieces: the server
-  // exposes what it covered (the window's whole area). Exposed() tells that it has gone.
+  // exposes what it covered (the window's whole area). Exposed() tells that it has gone, or is going: it is
+  // set just before the server is asked.
   void ExposeAfter(int pieces, unsigned long window);
   bool Exposed() const { return exposed_; }
 
@@ -54,7 +57,8 @@ private:
     unsigned long requestor = 0, property = 0;
     std::string bytes;
     size_t sent = 0;
-    int written = 0, stallAfter = -1;
+    int written = 0, stallAfter = -1, switchAfter = -1;
+    bool switchFormat = false;
     bool taken = false;  // the requestor took the last piece written: the next one is due
     std::chrono::steady_clock::time_point due;
   };

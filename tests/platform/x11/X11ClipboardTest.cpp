@@ -1,10 +1,11 @@
 // The clipboard against other programs that hold it, on the real X server: the real xclip and xsel with
 // long texts (xsel's 15 MB on busy cores too), and a holder of the tests' own that answers late, never, in
-// pieces without a size, slowly, stops half way, or holds more than the program takes; a slow transfer
-// keeps the windows on the screen; a holder given up on, and a text refused as too long, are told to the
-// program, and a holder given up on, like one that got the window of one that has gone, is asked again at
-// the next paste; a paste asks once however often its editor reads; and a loss of the clipboard older than
-// the program's last copy leaves the clipboard the program's.
+// pieces without a size, slowly, stops half way, switches type or format half way, or holds more than the
+// program takes; a slow transfer keeps the windows on the screen; a holder given up on, a text refused as
+// too long and a switch half way are told to the program, and a holder given up on, like one that got the
+// window of one that has gone, is asked again at the next paste; a paste asks once however often its
+// editor reads; and a loss of the clipboard older than the program's last copy leaves the clipboard the
+// program's.
 
 #include <gtest/gtest.h>
 
@@ -329,6 +330,55 @@ TEST_F(X11ClipboardTest, ATextLongerThanTheProgramTakesIsRefusedAndToldOnce) {
     x11steps::PumpUntil([] { return false; }, 100);
     EXPECT_EQ(gToldTooLong, 1) << "a refused text was told more than once, or one pasted was told";
     EXPECT_EQ(gToldGivenUp, 0) << "a refused text was told as given up on";
+    winapi::SetForeignClipboardTooLongHandler(nullptr);
+    winapi::SetForeignClipboardGivenUpHandler(nullptr);
+  }
+}
+
+// The program is told of a paste whose holder switched type or format part way once its handling is over.
+int gToldSwitched = 0;
+void NoteSwitched() { ++gToldSwitched; }
+
+// A holder whose pieces switch part way to Latin-1 text, or to 16-bit items: nothing is pasted (its text
+// is no one text), the program is told once, after that paste (not as given up on, nor as too long), the
+// pieces still to come are taken out to the last, and the next copy of the holder is pasted.
+TEST_F(X11ClipboardTest, AHolderThatSwitchesTypeOrFormatPartWayIsRefusedAndToldOnce) {
+  constexpr size_t kPiece = 64u << 10;
+  const std::string text = LongLfText(6 * kPiece - 100);
+  const int allPieces = static_cast<int>((text.size() + kPiece - 1) / kPiece) + 1;  // the empty last one too
+  struct Case {
+    const char* what;
+    Script given;
+  } cases[] = {
+      {"to Latin-1 text", Script{.pieceBytes = kPiece, .switchAfter = 2}},
+      {"to 16-bit items", Script{.pieceBytes = kPiece, .switchAfter = 2, .switchFormat = true}},
+      {"to 16-bit items, without a size", Script{.pieceBytes = kPiece, .sizeless = true, .switchAfter = 3, .switchFormat = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    x11clip::Holder holder(display_);
+    ASSERT_TRUE(holder.Ok());
+    holder.Copy(text, c.given);
+    gToldSwitched = gToldTooLong = gToldGivenUp = 0;
+    winapi::SetForeignClipboardSwitchedHandler(&NoteSwitched);
+    winapi::SetForeignClipboardTooLongHandler(&NoteTooLong);
+    winapi::SetForeignClipboardGivenUpHandler(&NoteGivenUp);
+    InOneAction([&] {
+      EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+      EXPECT_EQ(PastedText(), "");
+      EXPECT_EQ(gToldSwitched, 0) << "told in the middle of the paste";
+    });
+    EXPECT_EQ(holder.TextRequests(), 1) << "the paste asked more than once";
+    EXPECT_TRUE(x11steps::PumpUntil([] { return gToldSwitched > 0; }, 10000)) << "the switch was not told";
+    EXPECT_TRUE(x11steps::PumpUntil([&] { return holder.Pieces() == allPieces; }, 60000))
+        << "the pieces after the switch were not all taken out: " << holder.Pieces() << " of " << allPieces;
+    holder.Copy("скопировано заново", Script{});
+    EXPECT_EQ(PastedText(), "скопировано заново");
+    x11steps::PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(gToldSwitched, 1) << "a switch was told more than once, or a paste that took its text was told";
+    EXPECT_EQ(gToldTooLong, 0) << "a switch was told as a text too long";
+    EXPECT_EQ(gToldGivenUp, 0) << "a switch was told as a holder given up on";
+    winapi::SetForeignClipboardSwitchedHandler(nullptr);
     winapi::SetForeignClipboardTooLongHandler(nullptr);
     winapi::SetForeignClipboardGivenUpHandler(nullptr);
   }

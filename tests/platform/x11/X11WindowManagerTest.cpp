@@ -2361,6 +2361,78 @@ TEST_P(X11ManagerShowTest, AFormShownMaximisedGoesToItsNormalRectangleAtItsFirst
   form->Free();
 }
 
+// A message box (a dialog of a size of its own, as the grids' custom filter dialog is) asks the manager for
+// no minimise and no maximise: it is the main window's dialog (WM_TRANSIENT_FOR, _NET_WM_WINDOW_TYPE_DIALOG),
+// of one size (WM_NORMAL_HINTS least = greatest), and its _MOTIF_WM_HINTS offer neither; the main window
+// keeps both. xfwm4, metacity and icewm offer the box neither; openbox keeps its own minimise (and draws its
+// title layout's buttons) on every window it frames, and maximises nothing it may not size.
+TEST_P(X11ManagerShowTest, AMessageBoxOffersNoMinimiseNorMaximiseWhileTheMainWindowKeepsBoth) {
+  auto* main = New<TForm>(Application, 0);
+  main->SetCaption("Main of the box");
+  main->SetBounds(40, 40, 600, 450);
+  TCustomForm* savedMain = Application->MainForm();
+  Application->SetMainForm(main);
+  auto* timer = New<TTimer>(Application);
+  timer->SetEnabled(false);
+  timer->SetInterval(1);
+  int boxResult = -1;
+  timer->SetOnTimer([&](TObject*) {
+    timer->SetEnabled(false);
+    boxResult = MessageDlg("Введен неверный пароль!", mtError, TMsgDlgButtons{mbOK}, 0);
+  });
+  TCustomForm* box = nullptr;
+  unsigned long mainWindow = 0, boxWindow = 0;
+  std::vector<std::string> mainActions, boxActions;
+  const bool openbox = First() == "openbox";
+  x11steps::RunSteps({
+      {"main window framed and offered its actions",
+       [&] {
+         return main->Visible() && (mainWindow = wm_->Find(main->Caption())) != 0 && wm_->FrameAgrees(mainWindow) &&
+                !(mainActions = wm_->AllowedActions(mainWindow)).empty();
+       },
+       [&] { timer->SetEnabled(true); }},
+      {"box framed and offered its actions",
+       [&] {
+         box = Screen->ActiveForm() != main ? Screen->ActiveForm() : nullptr;
+         return box && box->HandleAllocated() && (boxWindow = wm_->Find(box->Caption())) != 0 &&
+                boxWindow != mainWindow && wm_->FrameAgrees(boxWindow) && !(boxActions = wm_->AllowedActions(boxWindow)).empty();
+       },
+       [&] {
+         for (const char* a : {"MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE", "CLOSE"})
+           EXPECT_TRUE(Has(mainActions, a)) << "the main window lacks " << a << ": " << Joined(mainActions);
+         long functions = 0, decorations = 0;
+         EXPECT_TRUE(wm_->MotifHints(mainWindow, functions, decorations));
+         EXPECT_EQ(functions & (8 | 16), 8 | 16) << functions;
+         // The box: what it asks.
+         EXPECT_EQ(wm_->Type(boxWindow), "DIALOG");
+         EXPECT_EQ(wm_->TransientFor(boxWindow), mainWindow);
+         functions = decorations = 0;
+         EXPECT_TRUE(wm_->MotifHints(boxWindow, functions, decorations));
+         EXPECT_EQ(functions & (2 | 8 | 16), 0) << "functions " << functions;
+         EXPECT_EQ(decorations & (4 | 32 | 64), 0) << "decorations " << decorations;
+         EXPECT_EQ(functions & 32, 32) << "no close: " << functions;
+         int minW = 0, minH = 0, maxW = 0, maxH = 0;
+         EXPECT_TRUE(wm_->SizeHints(boxWindow, minW, minH, maxW, maxH));
+         EXPECT_EQ(minW, box->ClientWidth());
+         EXPECT_EQ(maxW, box->ClientWidth());
+         EXPECT_EQ(minH, box->ClientHeight());
+         EXPECT_EQ(maxH, box->ClientHeight());
+         // What the manager offers of it.
+         for (const char* a : {"MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"})
+           EXPECT_FALSE(Has(boxActions, a)) << "the box offers " << a << ": " << Joined(boxActions);
+         if (!openbox) {
+           EXPECT_FALSE(Has(boxActions, "MINIMIZE")) << "the box offers MINIMIZE: " << Joined(boxActions);
+         }
+         EXPECT_TRUE(Has(boxActions, "CLOSE")) << Joined(boxActions);
+         box->SetModalResult(mrOk);
+       }},
+      {"box closed", [&] { return boxResult == mrOk; }, [] {}},
+  });
+  timer->Free();
+  Application->SetMainForm(savedMain);
+  main->Free();
+}
+
 INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerStateLayoutTest, ::testing::Values("openbox", "xfwm4", "metacity", "icewm"));
 INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerShowTest, ::testing::Values("openbox", "xfwm4", "metacity", "icewm"));
 
@@ -3428,6 +3500,91 @@ TEST_P(X11ManagerReshowTest, AFormHiddenAndShownAgainComesBackWhereItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerReshowTest, ::testing::Values("openbox", "xfwm4", "metacity", "icewm"));
+
+namespace {
+
+// The program starts on a screen no manager runs on yet (one started after the program, or slow to come
+// up as the session starts), and the manager named comes then.
+class X11ManagerComesLateTest : public ::testing::TestWithParam<const char*> {
+protected:
+  void SetUp() override {
+    server_ = std::make_unique<x11peer::PrivateXServer>(1280, 800, std::string());
+    if (server_->Display().empty()) {
+      if (!x11peer::PrivateXServer::Installed(GetParam())) GTEST_SKIP() << "Xvfb or " << GetParam() << " is not installed";
+      FAIL() << "no Xvfb of the test's own: " << server_->Error();
+    }
+    wm_ = std::make_unique<x11peer::WmPeer>(server_->Display().c_str());
+    ASSERT_TRUE(wm_->Ok());
+    ASSERT_TRUE(winapi::InstallX11Backend(server_->Display().c_str()));
+    units_test::StartCaseUnits();
+  }
+  void TearDown() override {
+    if (wm_) {
+      units_test::FinishCaseUnits();
+      winapi::UninstallX11Backend();
+    }
+    wm_.reset();
+    server_.reset();
+  }
+  bool Until(const std::function<bool()>& done, int ms = 20000) { return x11steps::PumpUntil(done, ms); }
+  bool Settled() { return wm_->Sync() && Until(winapi::X11BackendSettled); }
+  std::unique_ptr<x11peer::PrivateXServer> server_;
+  std::unique_ptr<x11peer::WmPeer> wm_;
+};
+
+}  // namespace
+
+// A window the user may size whose whole size the program gave before a manager ran (the size it had at the
+// program's last end, restored) keeps that whole size under the frame of the manager that comes, as it
+// would with that frame known from the start: measured meanwhile with a frame of the program's guessing, it
+// kept the client of the guess, its whole size changed by the difference, and the program stored that as
+// its size at its end (a 640x480 window came back at 642x487 after a start under xfwm4 and one under
+// openbox). A dialog keeps its client, its design.
+TEST_P(X11ManagerComesLateTest, AWindowSizedBeforeTheManagerCameKeepsItsWholeSizeADialogItsClient) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetCaption("Sized before the manager");
+  form->Constraints()->SetMinWidth(640);
+  form->Constraints()->SetMinHeight(480);
+  form->SetBounds(100, 60, 642, 505);
+  form->Show();
+  auto* dialog = New<TForm>(Application, 0);
+  dialog->SetCaption("Designed before the manager");
+  dialog->SetBorderStyle(bsDialog);
+  dialog->SetBounds(300, 200, 300, 160);
+  dialog->SetClientWidth(297);
+  dialog->SetClientHeight(137);
+  dialog->Show();
+  unsigned long formWindow = 0, dialogWindow = 0;
+  ASSERT_TRUE(Until([&] {
+    return (formWindow = wm_->Find(form->Caption())) != 0 && (dialogWindow = wm_->Find(dialog->Caption())) != 0;
+  }));
+  ASSERT_TRUE(Until(winapi::X11BackendSettled));  // (no manager to make a round trip with yet)
+  ASSERT_TRUE(server_->ReplaceManager(GetParam())) << GetParam() << " did not come: " << server_->Error();
+  int l = 0, t = 0, r = 0, b = 0;
+  x11peer::Area formArea, dialogArea;
+  EXPECT_TRUE(Until([&] {
+    return wm_->FrameAgrees(formWindow) && wm_->FrameAgrees(dialogWindow) && wm_->FrameExtents(formWindow, l, t, r, b) &&
+           t > 0 && wm_->WindowArea(formWindow, formArea) && wm_->WindowArea(dialogWindow, dialogArea) &&
+           form->ClientWidth() == formArea.width && form->ClientHeight() == formArea.height &&
+           form->Width() == 642 && form->Height() == 505;
+  })) << GetParam() << ": the form " << form->Width() << "x" << form->Height() << ", its client " << form->ClientWidth()
+      << "x" << form->ClientHeight() << ", its X window " << formArea.width << "x" << formArea.height;
+  EXPECT_TRUE(Settled());
+  EXPECT_EQ(form->Width(), 642);
+  EXPECT_EQ(form->Height(), 505);
+  EXPECT_EQ(form->ClientWidth(), 642 - l - r);
+  EXPECT_EQ(form->ClientHeight(), 505 - t - b);
+  EXPECT_EQ(formArea.width, form->ClientWidth());
+  EXPECT_EQ(formArea.height, form->ClientHeight());
+  EXPECT_EQ(dialog->ClientWidth(), 297);
+  EXPECT_EQ(dialog->ClientHeight(), 137);
+  EXPECT_EQ(dialogArea.width, 297);
+  EXPECT_EQ(dialogArea.height, 137);
+  dialog->Free();
+  form->Free();
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerComesLateTest, ::testing::Values("openbox", "xfwm4", "metacity", "icewm"));
 
 namespace {
 

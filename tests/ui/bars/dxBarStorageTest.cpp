@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <random>
 #include <sstream>
 
 #include "../../support/MutationLoop.h"
 #include "BarsSupport.h"
+#include "ScratchFolder.h"
 #include "rtl/IniFiles.h"
 #include "rtl/Registry.h"
 
@@ -27,9 +29,8 @@ class BarStorageTest : public BarsTest {
 protected:
   void SetUp() override {
     BarsTest::SetUp();
-    char tmpl[] = "/tmp/vorn-barstorage-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    Dir = tmpl;
+    Scratch = std::make_unique<scratch::Folder>("vorn-barstorage");
+    Dir = Scratch->Path();
     SetRegistryRoot(Dir);
     Manager = MakeManager();
     Manager->SetStyle(bmsFlat);
@@ -55,7 +56,7 @@ protected:
   }
   void TearDown() override {
     SetRegistryRoot("");
-    std::filesystem::remove_all(Dir);
+    Scratch.reset();
     BarsTest::TearDown();
   }
   std::vector<std::string> ValueNames(const std::string& AKey) {
@@ -96,6 +97,7 @@ protected:
     return s + "]";
   }
 
+  std::unique_ptr<scratch::Folder> Scratch;
   std::string Dir;
   TdxBarManager* Manager = nullptr;
   TTestItem *One = nullptr, *Two = nullptr, *Unnamed = nullptr;

@@ -8,6 +8,7 @@
 
 #include "../../support/MutationLoop.h"
 #include "BarsSupport.h"
+#include "ScratchFolder.h"
 #include "forms/StdCtrls.h"
 #include "rtl/Filer.h"
 #include "rtl/IniFiles.h"
@@ -377,9 +378,8 @@ TEST_F(BarsStreamTest, ResetUsageDataAsksAndTakesTheDesignedUsage) {
 TEST_F(BarsStreamTest, DestroyedFormStoresTheLayoutWhenAskedTo) {
   TBarsStreamForm* form = Load();
   TdxBarManager* m = ManagerOf(form);
-  char tmpl[] = "/tmp/vorn-barlayout-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string file = std::string(tmpl) + "/bars.ini";
+  scratch::Folder folder("vorn-barlayout");
+  const std::string file = folder.File("bars.ini");
   m->SetIniFileName(file);
   m->SetStoreInIniFile(true);
   form->Free();
@@ -390,7 +390,6 @@ TEST_F(BarsStreamTest, DestroyedFormStoresTheLayoutWhenAskedTo) {
     EXPECT_EQ(ini.ReadString("fmBars.dxBarManager1.Bar1", "Caption", ""), "Tools");
     EXPECT_EQ(ini.ReadString("fmBars.dxBarManager1.Bar1.ItemLink1", "ItemName", ""), "bbTwo");
   }
-  std::filesystem::remove_all(tmpl);
 }
 
 TEST_F(BarsStreamTest, ConfirmAndResetAsksFirst) {

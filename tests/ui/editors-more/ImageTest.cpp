@@ -7,9 +7,11 @@
 
 #include <array>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "Artifacts.h"
+#include "ScratchFolder.h"
 #include "UnitsEnvironment.h"
 #include "forms/Clipbrd.h"
 #include "forms/Dialogs.h"
@@ -694,14 +696,14 @@ class ImageDialogTest : public ImageTest {
 protected:
   void SetUp() override {
     ImageTest::SetUp();
-    char tmpl[] = "/tmp/image-test-XXXXXX";
-    Dir = mkdtemp(tmpl);
+    Scratch = std::make_unique<scratch::Folder>("vorn-image-test");
+    Dir = Scratch->Path();
     SavedCwd = GetCurrentDir();
   }
   void TearDown() override {
     // The dialogs change into the folders they show.
     SetCurrentDir(SavedCwd);
-    EXPECT_EQ(std::system(("rm -rf '" + Dir + "'").c_str()), 0) << Dir;
+    Scratch.reset();
     ImageTest::TearDown();
   }
   static HWND Ctl(int id) { return headless::FindChildById(headless::ActiveWindow(), id); }
@@ -716,6 +718,7 @@ protected:
     f->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
     f->Free();
   }
+  std::unique_ptr<scratch::Folder> Scratch;
   String Dir;
   String SavedCwd;
 };

@@ -9,6 +9,7 @@
 
 #include "Artifacts.h"
 #include "GridTestSupport.h"
+#include "ScratchFolder.h"
 #include "ui/data/cxCustomData.h"
 #include "ui/editors/cxButtons.h"
 #include "ui/editors/cxComboBox.h"
@@ -256,10 +257,9 @@ TEST_F(FilterDialogsTest, TheBuilderRefusesOkWhileARowIsIncomplete) {
 }
 
 TEST_F(FilterDialogsTest, TheBuilderSavesAndOpensFilesAndADamagedFileLeavesTheTree) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vorn-flt-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const String good = (dir / "names.flt").string();
-  const String bad = (dir / "damaged.flt").string();
+  const scratch::Folder dir("vorn-flt");
+  const String good = dir.File("names.flt");
+  const String bad = dir.File("damaged.flt");
   Filter()->AddItem(nullptr, View->Columns(0), 6, Variant(String("a%")), "a%");
   InDialog([&] {
     auto* d = Active<TfmFilterControlDialog>();
@@ -284,7 +284,6 @@ TEST_F(FilterDialogsTest, TheBuilderSavesAndOpensFilesAndADamagedFileLeavesTheTr
     d->btCancel->Click();
   });
   ShowFilterControlDialog(View, nullptr, TNotifyEvent());
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(FilterDialogsTest, TheBuilderRemembersItsBoundsAndKeepsItsMinimumSize) {

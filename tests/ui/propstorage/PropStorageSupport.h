@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <ostream>
 #include <string>
 
+#include "ScratchFolder.h"
 #include "UnitsEnvironment.h"
 #include "forms/Dialogs.h"
 #include "forms/ExtCtrls.h"
@@ -57,16 +59,15 @@ protected:
     RegisterClass(TfmMain::StaticClass());
     RegisterClass(TPropStorageEh::StaticClass());
     RegisterClass(TRegPropStorageManEh::StaticClass());
-    char tmpl[] = "/tmp/vorn-propstorage-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    Dir = tmpl;
+    Scratch = std::make_unique<scratch::Folder>("vorn-propstorage");
+    Dir = Scratch->Path();
     SetRegistryRoot(Dir);
   }
   void TearDown() override {
     SetRegistryRoot("");
     units_test::FinishCaseUnits();
     headless::Shutdown();
-    EXPECT_EQ(std::system(("rm -rf '" + Dir + "'").c_str()), 0) << Dir;
+    Scratch.reset();
   }
 
   // The program's window: 640 x 480 at (100, 50), page code 3 in pcAll's Tag.
@@ -125,6 +126,7 @@ protected:
     return out;
   }
 
+  std::unique_ptr<scratch::Folder> Scratch;
   String Dir;
 };
 
