@@ -6,8 +6,18 @@
 #                      built in WORK/build; nothing may appear in WORK beside that folder
 #   STEP=run           PROGRAM run with --check
 #   STEP=clean         PREFIX removed
+#   STEP=prebuild      the builds of the steps above done ahead of the tests, in the build phase (the
+#                      target package_builds, which scripts/test.sh builds with the rest when it runs the
+#                      whole suite): with WHAT=examples the install and each example of EXAMPLES (a,b) configured
+#                      and built in its folder of WORK, with WHAT=subdirectory the subdirectory step. It
+#                      never fails: its output goes to LOG, and the tests run the same steps again in the
+#                      same folders, where a failure is theirs to report.
 # An example's folder is removed once its program passed (its executable, linked with the sanitizer
-# build's libraries, is some 200 MB), and kept for a look when it failed.
+# build's libraries, is some 200 MB), and kept for a look when it failed. An example step starts from an
+# empty folder unless the prebuild step has just built the example there (the mark "prebuilt" in it); the
+# step then configures and builds it again, which finds everything up to date, and runs it. The install
+# step copies each file's time with it, so installing afresh into the prefix leaves such a build up to
+# date.
 # A program runs on the test X server (VORN_X11_DISPLAY); without one the step says so and CTest counts
 # the entry as skipped (its SKIP_REGULAR_EXPRESSION).
 
@@ -43,7 +53,11 @@ if(STEP STREQUAL "install")
   file(REMOVE_RECURSE "${PREFIX}")
   run_checked("${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}" --component devel)
 elseif(STEP STREQUAL "example")
-  file(REMOVE_RECURSE "${WORK}")
+  if(EXISTS "${WORK}/prebuilt")
+    file(REMOVE "${WORK}/prebuilt")
+  else()
+    file(REMOVE_RECURSE "${WORK}")
+  endif()
   configure("${SOURCE}" "${WORK}/build" "-DCMAKE_PREFIX_PATH=${PREFIX}")
   run_checked("${CMAKE_COMMAND}" --build "${WORK}/build" -j 2)
   if(PROGRAM STREQUAL "customers")
@@ -62,6 +76,42 @@ elseif(STEP STREQUAL "subdirectory")
   if(NOT _made STREQUAL "build")
     message(FATAL_ERROR "the configure and build made more than their build folder in ${WORK}: ${_made}")
   endif()
+elseif(STEP STREQUAL "prebuild")
+  # Each step in a cmake process of its own, as the tests run it, its output to the log.
+  set(_args "-DGENERATOR=${GENERATOR}" "-DMAKE_PROGRAM=${MAKE_PROGRAM}" "-DCXX_COMPILER=${CXX_COMPILER}"
+            "-DC_COMPILER=${C_COMPILER}" "-DCCACHE=${CCACHE}")
+  file(WRITE "${LOG}" "")
+  function(prebuild_step)
+    execute_process(COMMAND "${CMAKE_COMMAND}" ${_args} ${ARGN} -P "${CMAKE_CURRENT_LIST_FILE}"
+                    OUTPUT_VARIABLE _out ERROR_VARIABLE _out RESULT_VARIABLE _rc)
+    file(APPEND "${LOG}" "${_out}")
+    if(NOT _rc EQUAL 0)
+      file(APPEND "${LOG}" "failed (${_rc}): the test of this step will build it again and say why\n")
+      message(STATUS "package tests: a step of their build ahead failed; the test will say why (${LOG})")
+    endif()
+    set(_rc ${_rc} PARENT_SCOPE)
+  endfunction()
+  if(WHAT STREQUAL "subdirectory")
+    prebuild_step(-DSTEP=subdirectory "-DSOURCE=${SOURCE}" "-DVORN_SOURCE=${VORN_SOURCE}" "-DWORK=${WORK}")
+  elseif(WHAT STREQUAL "examples")
+    prebuild_step(-DSTEP=install "-DBUILD=${BUILD}" "-DPREFIX=${PREFIX}")
+    if(_rc EQUAL 0)
+      string(REPLACE "," ";" _examples "${EXAMPLES}")
+      foreach(_example IN LISTS _examples)
+        file(REMOVE_RECURSE "${WORK}/${_example}")
+        prebuild_step(-DSTEP=example-build "-DSOURCE=${SOURCE}/${_example}" "-DWORK=${WORK}/${_example}"
+                      "-DPREFIX=${PREFIX}")
+        if(_rc EQUAL 0)
+          file(WRITE "${WORK}/${_example}/prebuilt" "")
+        endif()
+      endforeach()
+    endif()
+  else()
+    message(FATAL_ERROR "unknown WHAT '${WHAT}'")
+  endif()
+elseif(STEP STREQUAL "example-build")
+  configure("${SOURCE}" "${WORK}/build" "-DCMAKE_PREFIX_PATH=${PREFIX}")
+  run_checked("${CMAKE_COMMAND}" --build "${WORK}/build" -j 2)
 elseif(STEP STREQUAL "clean")
   file(REMOVE_RECURSE "${PREFIX}")
 elseif(STEP STREQUAL "run")
