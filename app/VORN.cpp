@@ -11,10 +11,12 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "app/about.h"
@@ -34,6 +36,7 @@
 #include "forms/LoginDialog.h"
 #include "ui/grid/cxFilterShellComboBoxHelper.h"
 #include "ui/grid/cxGridDBTableView.h"
+#include "ui/grid/cxGridFilterPopup.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/Files.h"
 #include "rtl/MainLoop.h"
@@ -63,13 +66,14 @@ void FinishProgramControls() {
                      TfmAbout::StaticClass()});
 }
 
-// The libraries' own units, each folder by its one library unit, then the program's dialogs. No window of
-// the program shows the shell controls, but their combo box is an editor kind and the filter's editor of
-// path values in every run.
+// The libraries' own units, each folder by its one library unit (the grid's by each of its units: it has no
+// such unit), then the program's dialogs. No window of the program shows the shell controls, but their
+// combo box is an editor kind and the filter's editor of path values in every run. The grids' filter
+// buttons open their drop-downs only once the drop-down's unit has started.
 constinit const TUnit programControlsUnit{"VornControls",
                                          {&FormsUnit, &LoginDialogUnit, &cxEditorsMoreLibraryUnit, &cxPageControlLibraryUnit,
                                           &PropStorageLibraryUnit, &HTMLabelUnit, &cxGridDBTableViewUnit,
-                                          &cxShellLibraryUnit, &cxFilterShellComboBoxHelperUnit},
+                                          &cxGridFilterPopupUnit, &cxShellLibraryUnit, &cxFilterShellComboBoxHelperUnit},
                                          &StartProgramControls,
                                          &FinishProgramControls};
 
@@ -212,8 +216,9 @@ void CloseForSessionEnd() {
   if (TdmMain* module = fmMain->Module(); module && module->Running()) {
     // A run may wait for the answer to a message box it showed. On a display that is gone nobody can give
     // it: the box ends as the program's end ends it (Cancel; "Нет" to a question) and the run goes on to
-    // its end; a box the run shows later ends so at the next look.
-    if (gDisplayGone) EndModalWindows();
+    // its end; a box the run shows later ends so at the next look. A question asked before the run's work
+    // begins ends so in any case: the run does not start.
+    if (gDisplayGone || module->AskingBeforeRun()) EndModalWindows();
     if (gSessionEndTimer == 0) gSessionEndTimer = SetMainLoopTimer(100, [] { CloseForSessionEnd(); });
     return;
   }
@@ -320,9 +325,30 @@ String TakeDesktopOpenFailure() {
   return failure;
 }
 
+namespace {
+
+// The names of the units started, one a line, into the new file named by VORN_STARTED_UNITS when it is set:
+// the tests that start the program as a process read there what its start started. Written under a
+// name of its own and renamed whole, so that a reader finds the whole list or none.
+void WriteStartedUnits() {
+  const char* path = std::getenv("VORN_STARTED_UNITS");
+  if (!path || !*path) return;
+  std::string names;
+  for (const TUnit* unit : StartedUnits()) names += std::string(unit->Name) + "\n";
+  const std::string part = std::string(path) + ".part";
+  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const bool whole = ::write(fd, names.data(), names.size()) == static_cast<ssize_t>(names.size());
+  ::close(fd);
+  if (!whole || ::rename(part.c_str(), path) != 0) ::unlink(part.c_str());
+}
+
+}  // namespace
+
 void StartProgramUnits() {
   InstallDialogs();
   StartUnits({&VornUnit});
+  WriteStartedUnits();
 }
 
 void FinishProgramUnits() {

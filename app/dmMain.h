@@ -118,6 +118,16 @@ public:
     (void)page;
     return {};
   }
+  // The names of the file list whose rows the filter of the file grid of `page` hides. A grid's filter
+  // narrows what the grid shows, never the list a run walks: a run takes a hidden row too. Empty where
+  // no grid shows the list or no filter is on.
+  virtual std::vector<String> FilteredOutFiles(TMainPage page) {
+    (void)page;
+    return {};
+  }
+  // Whether the filter of the restore page's list of backups hides the current backup, the one a restore
+  // takes its files from (the filter leaves no backup to show, and the list's row stays where it was).
+  virtual bool CurrentBackupFilteredOut() { return false; }
   // Whether a login dialog is up or still to come at the program's start, and whether the user has
   // logged in. The start's messages and questions wait for the login (a key typed for the dialog would
   // answer them), and what they offer to remove is offered only to a user who logged in.
@@ -195,6 +205,13 @@ struct TRunTexts {
   const char* NothingMarked;
 };
 const TRunTexts& RunTexts(TRunKind kind);
+
+// The question before a run that takes what a filter of the page's grids hides: the run's opening words
+// with the number of files it takes, the backup a restore takes them from when the list of backups hides
+// it (its date as text; "" when it shows), and how many of the files the file list hides, with the first
+// few of their names.
+String FilterHiddenRunQuestion(TRunKind kind, size_t files, const std::vector<String>& hidden,
+                               const String& hiddenBackupDate = String());
 
 // The frame every run writes around its work.
 //
@@ -507,6 +524,9 @@ public:
 
   // ---- runs ----
   bool Running() const { return FRunning; }
+  // Whether a run asks a question before its work begins (a filter hides what it takes, the backup's
+  // folder is gone): the session's end answers it "Нет" and the run does not start.
+  bool AskingBeforeRun() const { return FAskingBeforeRun; }
   // "Резервировать все БД" (tag 0) / "Резервировать выбранные БД" (any other tag).
   void BackupDatabases(intptr_t tag);
   // "Восстановить БД из резервной копии".
@@ -579,6 +599,10 @@ private:
   // The refusal of a backup none of whose database paths the engine can record in a backup ("" when one
   // can be: the others then fail one by one, EnginePathProblem).
   String CheckEnginePaths(const TProjectSettings& project, const std::vector<String>& files) const;
+  // Before a run of `files` on `page`: when a filter of the page's grids hides some of them (or the backup
+  // a restore takes them from), asks FilterHiddenRunQuestion. True when the run goes on: nothing is
+  // hidden, or the answer is "Да".
+  bool ConfirmWhatFiltersHide(TRunKind kind, TMainPage page, const std::vector<String>& files);
   // The names of the list's rows in the order the file grid of `page` shows them (the window's
   // ShownFileOrder; by name where it shows none): every row, or the checked ones.
   std::vector<String> ListedFiles(bool all, TMainPage page);
@@ -609,6 +633,8 @@ private:
   TFIBDatabase* FEngineConnection = nullptr;  // written by FEngineStart, read after it was joined
   String FOwnDatabaseFailure;
   bool FRunning = false;
+  bool FAskingBeforeRun = false;
+  bool FSessionEndBeforeWork = false;  // the session's end answered the run's question: it did not start
   bool FSessionEndSaid = false;  // the run that goes on said that the program will close
   std::thread::id FThread;
   std::unique_ptr<TWorkerLines> FWorkerLines;

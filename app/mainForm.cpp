@@ -743,6 +743,31 @@ std::vector<String> TfmMain::ShownFileOrder(TMainPage page) {
   return names;
 }
 
+std::vector<String> TfmMain::FilteredOutFiles(TMainPage page) {
+  TcxGridDBColumn* column = page == mpBackup ? gDbFilesTfilename : page == mpRestore ? gBkFilesTfilename : nullptr;
+  std::vector<String> names;
+  if (!column) return names;
+  TcxCustomDataController* dc = column->GridView()->DataController();
+  if (!dc->Filter()->IsFiltering()) return names;
+  // Every row of the list is a record of the view; the record list holds those its filter lets through.
+  const int32_t records = dc->GetRecordCount();
+  std::vector<bool> shown(static_cast<size_t>(std::max(records, 0)), false);
+  for (const int32_t record : dc->DataControllerInfo()->RecordList())
+    if (record >= 0 && record < records) shown[static_cast<size_t>(record)] = true;
+  for (int32_t record = 0; record < records; ++record)
+    if (!shown[static_cast<size_t>(record)]) names.push_back(VarToStr(dc->GetValue(record, column->Index())));
+  return names;
+}
+
+bool TfmMain::CurrentBackupFilteredOut() {
+  TcxCustomDataController* dc = gBackupT->DataController();
+  if (!dc->Filter()->IsFiltering() || !FModule->qBackups->Active() || FModule->qBackups->IsEmpty()) return false;
+  // The view follows the list's current row to the record that shows it; a row the filter hides has none.
+  const int32_t focused = dc->GetFocusedRecordIndex();
+  const std::vector<int32_t>& shown = dc->DataControllerInfo()->RecordList();
+  return focused < 0 || std::find(shown.begin(), shown.end(), focused) == shown.end();
+}
+
 void TfmMain::ReportResized(TObject*) {
   // The memo's edit takes its new size after this event: the view is filled from the message queue.
   if (FReportFillPosted || !HandleAllocated()) return;

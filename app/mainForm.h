@@ -87,6 +87,8 @@ public:
   void BackupsChanged(bool hasBackups) override;
   void FileListChanged() override;
   std::vector<String> ShownFileOrder(TMainPage page) override;
+  std::vector<String> FilteredOutFiles(TMainPage page) override;
+  bool CurrentBackupFilteredOut() override;
   void UpdateDuringRun() override;
   // The start's login is up or still to come, or the menu's login is up: no start-up box comes meanwhile.
   bool LoginPending() override;

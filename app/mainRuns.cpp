@@ -69,8 +69,11 @@ public:
     } catch (...) {
       // said at the next run's end or start
     }
-    // A run the session's end stopped: the window closes right after it, and its report with it.
-    if (FModule.FSessionEndSaid || SessionEndSignal() != 0) FModule.KeepReportOfStoppedRun();
+    // A run the session's end stopped: the window closes right after it, and its report with it. One it
+    // stopped at its question, before its work, wrote nothing to keep.
+    if (!FModule.FSessionEndBeforeWork && (FModule.FSessionEndSaid || SessionEndSignal() != 0))
+      FModule.KeepReportOfStoppedRun();
+    FModule.FSessionEndBeforeWork = false;
     FModule.FRunning = false;
     if (FModule.FWindow) FModule.FWindow->RunStateChanged(false);
   }
@@ -721,6 +724,46 @@ TValidationFindings ReadValidationFindings(const String& serverText) {
   return found;
 }
 
+// ---- what the grids' filters hide --------------------------------------------------------------------------
+
+String FilterHiddenRunQuestion(TRunKind kind, size_t files, const std::vector<String>& hidden,
+                               const String& hiddenBackupDate) {
+  String text = String(RunTexts(kind).Opening) + ": " + IntToStr(static_cast<int64_t>(files)) + ".";
+  if (!hiddenBackupDate.empty())
+    text += "\r\nРезервную копию БД от " + hiddenBackupDate +
+            ", из которой будет производиться восстановление, скрывает фильтр списка резервных копий.";
+  if (!hidden.empty()) {
+    // A few of the names, so that the box stays on the screen; nothing was written to the report yet.
+    const size_t shown = std::min(hidden.size(), MessageListShown);
+    std::vector<String> names = NameTexts(hidden);
+    names.resize(shown);
+    text += "\r\nФильтр списка файлов скрывает из них " + IntToStr(static_cast<int64_t>(hidden.size())) + ":" +
+            BoundedLines(names, shown);
+    if (shown < hidden.size()) text += "\r\n…и еще " + IntToStr(static_cast<int64_t>(hidden.size() - shown));
+  }
+  return text + "\r\nПродолжить?";
+}
+
+bool TdmMain::ConfirmWhatFiltersHide(TRunKind kind, TMainPage page, const std::vector<String>& files) {
+  if (!FWindow) return true;
+  // A run walks the file list itself, as it was filled, whatever the grid over it shows: the user is told
+  // what of it the grid does not show before the run takes it.
+  const std::vector<String> filtered = FWindow->FilteredOutFiles(page);
+  std::vector<String> hidden;
+  for (const String& file : files)
+    if (std::find(filtered.begin(), filtered.end(), file) != filtered.end()) hidden.push_back(file);
+  String backupDate;
+  if (kind == rkRestore && FWindow->CurrentBackupFilteredOut() && qBackups->Active() && !qBackups->IsEmpty())
+    backupDate = qBackups->FieldByName("BKDATE")->AsString();
+  if (hidden.empty() && backupDate.empty()) return true;
+  FAskingBeforeRun = true;
+  ScopeExit asked([this] { FAskingBeforeRun = false; });
+  const bool yes = FWindow->ConfirmYesNo(FilterHiddenRunQuestion(kind, files.size(), hidden, backupDate));
+  // The session's end answers the question "Нет" (it ends the box): no run starts.
+  FSessionEndBeforeWork = SessionEndSignal() != 0;
+  return yes && !FSessionEndBeforeWork;
+}
+
 // ---- backup -----------------------------------------------------------------------------------------------
 
 void TdmMain::BackupDatabases(intptr_t tag) {
@@ -730,7 +773,6 @@ void TdmMain::BackupDatabases(intptr_t tag) {
   auto message = [&](const String& text) {
     if (window) window->ShowMessageText(text);
   };
-  const TDateTime moment = Now();
   const TProjectSettings project = ReadProjectSettings(qProjects);
   if (const String refusal = ProjectPathsProblem(project); !refusal.empty()) {
     message(refusal);
@@ -767,6 +809,9 @@ void TdmMain::BackupDatabases(intptr_t tag) {
     message(refusal);
     return;
   }
+  if (!ConfirmWhatFiltersHide(rkBackup, mpBackup, files)) return;
+  // The run's moment is when it starts: after the question, however long that waited for its answer.
+  const TDateTime moment = Now();
   const String folder = BackupFolderOf(root, moment);
   if (!CreateDir(folder)) {
     message("Не удается создать файлы резервных копий БД!");
@@ -1022,6 +1067,7 @@ void TdmMain::RestoreDatabases() {
     message(RunTexts(rkRestore).NothingMarked);
     return;
   }
+  if (!ConfirmWhatFiltersHide(rkRestore, mpRestore, files)) return;
 
   TRunProtocol protocol(FReport, rkRestore);
   protocol.Begin();
@@ -1345,7 +1391,11 @@ String GoneBackupQuestion(const String& folder, const String& date) {
 bool TdmMain::ForgetGoneBackup(const String& folder) {
   if (!FWindow || !qBackups->Active() || qBackups->IsEmpty()) return false;
   const String date = qBackups->FieldByName("BKDATE")->AsString();
-  if (!FWindow->ConfirmYesNo(GoneBackupQuestion(folder, date))) return false;
+  FAskingBeforeRun = true;
+  ScopeExit asked([this] { FAskingBeforeRun = false; });
+  const bool yes = FWindow->ConfirmYesNo(GoneBackupQuestion(folder, date));
+  FSessionEndBeforeWork = SessionEndSignal() != 0;
+  if (!yes || FSessionEndBeforeWork) return false;
   // Looked at again after the answer: a file system mounted meanwhile brings the folder back.
   if (!BackupFolderGone(folder)) {
     FWindow->ShowMessageText("Директория резервной копии снова на месте, резервная копия осталась в списке: " + NameText(folder));
@@ -1422,6 +1472,7 @@ void TdmMain::ValidateDatabases(intptr_t tag) {
     message(tag == 0 ? RunTexts(kind).NothingAll : RunTexts(kind).NothingMarked);
     return;
   }
+  if (!ConfirmWhatFiltersHide(kind, mpBackup, files)) return;
 
   TRunProtocol protocol(FReport, kind);
   protocol.Begin();

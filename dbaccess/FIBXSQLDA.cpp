@@ -684,7 +684,14 @@ void TFIBXSQLVAR::SetAsTimeStamp(const TTimeStamp& v) {
 
 void TFIBXSQLVAR::StoreTimeStamp(TDateTime v) { SetAsTimeStamp(DateTimeToTimeStamp(v)); }
 void TFIBXSQLVAR::SetAsDateTime(TDateTime v) { StoreTimeStamp(v); }
-void TFIBXSQLVAR::SetAsTime(TDateTime v) { StoreTimeStamp(v); }
+// A time of day keeps its day: one just before midnight is not rounded into the next day's 00:00, which
+// the server would take as the time.
+void TFIBXSQLVAR::SetAsTime(TDateTime v) {
+  TTimeStamp ts;
+  ts.Date = DateTimeToDayNumber(v);
+  ts.Time = DateTimeToTimeOfDayMSecs(v);
+  SetAsTimeStamp(ts);
+}
 void TFIBXSQLVAR::SetAsDate(TDateTime v) { StoreTimeStamp(std::trunc(v)); }
 
 void TFIBXSQLVAR::SetAsQuad(const fbapi::ISC_QUAD& v) {

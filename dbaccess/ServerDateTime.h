@@ -25,7 +25,7 @@ struct TServerDate {
   static int32_t ToTimeStampDate(ISC_DATE d) { return d + server_datetime::TimeStampDayDelta; }
   static ISC_DATE FromTimeStampDate(int32_t date) { return date - server_datetime::TimeStampDayDelta; }
   // The day of v; its time of day is dropped.
-  static ISC_DATE FromDateTime(TDateTime v) { return FromTimeStampDate(DateTimeToTimeStamp(v).Date); }
+  static ISC_DATE FromDateTime(TDateTime v) { return FromTimeStampDate(DateTimeToDayNumber(v)); }
 };
 
 struct TServerTime {
@@ -33,8 +33,9 @@ struct TServerTime {
   // Milliseconds since midnight (finer fractions are cut off).
   static int32_t ToMSecs(ISC_TIME t) { return static_cast<int32_t>(t / server_datetime::TicksPerMSec); }
   static ISC_TIME FromMSecs(int32_t ms) { return static_cast<ISC_TIME>(ms) * server_datetime::TicksPerMSec; }
-  // The time of day of v to the millisecond; its day is dropped.
-  static ISC_TIME FromDateTime(TDateTime v) { return FromMSecs(DateTimeToTimeStamp(v).Time); }
+  // The time of day of v to the millisecond; its day is dropped, and a time just before midnight never
+  // rounds into the next day's 00:00.
+  static ISC_TIME FromDateTime(TDateTime v) { return FromMSecs(DateTimeToTimeOfDayMSecs(v)); }
 };
 
 struct TServerTimeStamp {

@@ -1,7 +1,13 @@
 #include "dbaccess/StrUtil.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <queue>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "rtl/StringLists.h"
@@ -120,8 +126,6 @@ bool HasPrefix3(const String& name, const char* prefix) {
 
 using View = std::string_view;
 
-View Tail(View s, size_t from0) { return from0 >= s.size() ? View() : s.substr(from0); }
-
 // Bytes of the character that starts the text: a wildcard for one character takes all of them.
 size_t FirstCharSize(View s) {
   if (s.empty()) return 0;
@@ -131,40 +135,6 @@ size_t FirstCharSize(View s) {
   for (size_t i = 1; i < n; ++i)
     if ((static_cast<uint8_t>(s[i]) & 0xC0) != 0x80) return 1;
   return n;
-}
-
-size_t FirstWildcard(View s) {
-  for (size_t i = 0; i < s.size(); ++i)
-    if (s[i] == '*' || s[i] == '?') return i;
-  return s.size();
-}
-
-bool WildMatch(View a, View b) {
-  if (b == "*" || a == "*" || a == b) return true;
-  if (a.empty() || b.empty()) return false;
-  const bool aw = a[0] == '*' || a[0] == '?';
-  const bool bw = b[0] == '*' || b[0] == '?';
-  if (!aw && !bw) {
-    if (a[0] != b[0]) return false;
-    const size_t n = std::min(FirstWildcard(a), FirstWildcard(b));
-    if (a.substr(0, n) != b.substr(0, n)) return false;
-    return WildMatch(Tail(a, n), Tail(b, n));
-  }
-  if (a[0] == '*') {
-    const char next = a.size() > 1 ? a[1] : '\0';
-    for (size_t i = 0; i < b.size(); ++i)
-      if ((b[i] == '*' || b[i] == '?' || b[i] == next) && WildMatch(Tail(a, 1), Tail(b, i))) return true;
-    return false;
-  }
-  if (b[0] == '*') {
-    const char next = b.size() > 1 ? b[1] : '\0';
-    for (size_t i = 0; i < a.size(); ++i)
-      if ((a[i] == '*' || a[i] == '?' || a[i] == next) && WildMatch(Tail(a, i), Tail(b, 1))) return true;
-    return false;
-  }
-  if (a[0] == b[0] || a[0] == '?' || b[0] == '?')
-    return WildMatch(Tail(a, a[0] == '?' ? 1 : FirstCharSize(a)), Tail(b, b[0] == '?' ? 1 : FirstCharSize(b)));
-  return false;
 }
 
 // The characters of a text, each one number made of its bytes: a character of several bytes never
@@ -181,6 +151,193 @@ std::vector<uint32_t> CharsOf(View s) {
   }
   return chars;
 }
+
+// WildcardMatch's answer on two texts whose runs of wildcards are collapsed, both of which may hold
+// "*" (any run of characters) and "?" (one character). The rules, read from a pair of places x in a and
+// y in b (a[x..] the rest of a):
+//   true when b[y..] is "*", a[x..] is "*" or a[x..] equals b[y..]; else false when either is used up;
+//   a star of a at x: true when a[x+1..] matches b[y'..] for some y' >= y (before b's end) where b[y'] is
+//   "*", "?" or a[x+1]; else, a star of b at y: the same with the roles swapped; else the first
+//   characters pass when they are equal or either is "?", and the rest must match.
+// Taken as written, those rules try every place for every star in turn: 14 "*a" against 28 letters
+// took seconds, and each character a level of recursion (a long text overflowed the stack). Here the
+// places visited are walked without recursion, and a star is worked on once, from the earliest place
+// it can be reached at (a star of a at x reached with b at y can do all it could do reached later in b:
+// its choices then are a subset). Between two stars both texts move on a character at a time, so:
+//   - from a star of a, the places of b it may take are tried in order until one reaches a's next star
+//     (that is the earliest the next star can be reached from here); every star of b from y on is
+//     reached at once with a at x+1, earlier in a than any place a run from here could reach it; a's
+//     last run can only end with b at one place;
+//   - the same with the roles swapped from a star of b.
+// Stars are taken in order of x + y, so each is taken once, with its earliest place. Time: a few steps
+// a character for texts of many stars; at most the product of the lengths for long runs between stars
+// that almost match everywhere. Memory: a few words a character.
+class TWildcardPair {
+public:
+  TWildcardPair(View a, View b) : A(a), B(b) {
+    size_t tail = 0;
+    while (tail < A.C.size() && tail < B.C.size() && A.C[A.C.size() - 1 - tail] == B.C[B.C.size() - 1 - tail]) ++tail;
+    FTail = static_cast<int32_t>(tail);
+  }
+
+  bool Match() {
+    if (Final(0, 0)) return true;
+    int32_t x = 0, y = 0;
+    Run(x, y);
+    if (x == A.Size() && y == B.Size()) return true;
+    if (A.IsStar(x))
+      Offer(A, x, y);
+    else if (B.IsStar(y))
+      Offer(B, y, x);
+    else
+      return false;
+    while (!FQueue.empty()) {
+      const auto [key, ofB, star] = FQueue.top();
+      FQueue.pop();
+      TText& own = ofB ? B : A;
+      const size_t s = static_cast<size_t>(star);
+      // A star offered again earlier in the other text is in the queue once more: its later places go.
+      if (own.Done[s] || key != int64_t{star} + own.Entry[s]) continue;
+      own.Done[s] = true;
+      const int32_t entry = own.Entry[s];
+      if (ofB ? FromStar(B, A, star, entry, true) : FromStar(A, B, star, entry, false)) return true;
+    }
+    return false;
+  }
+
+private:
+  static constexpr uint32_t kStar = '*', kOne = '?';
+  static constexpr int32_t kNone = INT32_MAX;
+
+  struct TText {
+    std::vector<uint32_t> C;
+    std::vector<int32_t> NextStar;  // the first star at or after a place (Size() when none), for 0 .. Size()
+    std::vector<int32_t> Entry;     // a star's earliest known place on the other text
+    std::vector<int32_t> Direct;    // of those, the earliest a star of the other text gives it
+    std::vector<bool> Done;
+    // (character, place) of every character but "*", ordered: where a star of the other text may go on.
+    std::vector<std::pair<uint32_t, int32_t>> Index;
+    bool Indexed = false;
+
+    explicit TText(View s) : C(CharsOf(s)) {
+      const size_t n = C.size();
+      NextStar.resize(n + 1);
+      NextStar[n] = static_cast<int32_t>(n);
+      for (size_t p = n; p-- > 0;) NextStar[p] = C[p] == kStar ? static_cast<int32_t>(p) : NextStar[p + 1];
+      Entry.assign(n, kNone);
+      Direct.assign(n, kNone);
+      Done.assign(n, false);
+    }
+    int32_t Size() const { return static_cast<int32_t>(C.size()); }
+    uint32_t At(int32_t p) const { return C[static_cast<size_t>(p)]; }
+    bool IsStar(int32_t p) const { return p < Size() && At(p) == kStar; }
+    // The places from AFrom on whose character is ACh, in order; Take gives the next or false.
+    struct TPlaces {
+      const std::pair<uint32_t, int32_t>* Next[2];
+      const std::pair<uint32_t, int32_t>* End[2];
+      bool Take(int32_t& AAt) {
+        const int k = Next[0] == End[0] ? 1 : Next[1] == End[1] ? 0 : Next[0]->second < Next[1]->second ? 0 : 1;
+        if (Next[k] == End[k]) return false;
+        AAt = (Next[k]++)->second;
+        return true;
+      }
+    };
+    TPlaces PlacesOf(uint32_t ACh, int32_t AFrom) {
+      if (!Indexed) {
+        Index.reserve(C.size());
+        for (size_t p = 0; p < C.size(); ++p)
+          if (C[p] != kStar) Index.emplace_back(C[p], static_cast<int32_t>(p));
+        std::sort(Index.begin(), Index.end());
+        Indexed = true;
+      }
+      TPlaces r;
+      const auto* first = Index.data();
+      const auto* last = first + Index.size();
+      // The places of ACh, and of "?" (looked for once when ACh is "?": no star is in the index).
+      const uint32_t chars[2] = {ACh, ACh == kOne ? kStar : kOne};
+      for (int k = 0; k < 2; ++k) {
+        r.Next[k] = std::lower_bound(first, last, std::make_pair(chars[k], AFrom));
+        r.End[k] = std::lower_bound(first, last, std::make_pair(chars[k], kNone));
+      }
+      return r;
+    }
+  };
+
+  // A place pair the rules answer true for at once.
+  bool Final(int32_t x, int32_t y) const {
+    const int32_t na = A.Size(), nb = B.Size();
+    return (y == nb - 1 && B.At(y) == kStar) || (x == na - 1 && A.At(x) == kStar) ||
+           (na - x == nb - y && na - x <= FTail);
+  }
+
+  // Both texts on, a character at a time, up to a star of either, a mismatch or the end of either.
+  void Run(int32_t& x, int32_t& y) const {
+    const int32_t na = A.Size(), nb = B.Size();
+    while (x < na && y < nb) {
+      const uint32_t p = A.At(x), q = B.At(y);
+      if (p == kStar || q == kStar || (p != q && p != kOne && q != kOne)) break;
+      ++x;
+      ++y;
+    }
+  }
+
+  void Offer(TText& AText, int32_t AStar, int32_t AEntry) {
+    const size_t s = static_cast<size_t>(AStar);
+    if (AText.Done[s] || AEntry >= AText.Entry[s]) return;
+    AText.Entry[s] = AEntry;
+    FQueue.push({int64_t{AStar} + AEntry, &AText == &B, AStar});
+  }
+
+  // A star of S at AStar, reached with the other text O at AEntry (S is b when AOfB). True when a place
+  // pair the rules answer true for is reached from there.
+  bool FromStar(TText& S, TText& O, int32_t AStar, int32_t AEntry, bool AOfB) {
+    const int32_t ns = S.Size(), no = O.Size();
+    if (AOfB ? Final(AEntry, AStar) : Final(AStar, AEntry)) return true;
+    if (AEntry == no) return false;
+    // Here S goes on after the star (S[AStar..] is not "*"). Every star of O from AEntry on is reached
+    // with S just after this star (O's closing star answers true when it is taken).
+    for (int32_t t = O.NextStar[static_cast<size_t>(AEntry)]; t < no; t = O.NextStar[static_cast<size_t>(t) + 1]) {
+      int32_t& direct = O.Direct[static_cast<size_t>(t)];
+      if (direct <= AStar + 1) break;  // so are all later ones
+      direct = AStar + 1;
+      Offer(O, t, AStar + 1);
+    }
+    const uint32_t next = S.At(AStar + 1);
+    const int32_t end = S.NextStar[static_cast<size_t>(AStar) + 1], length = end - (AStar + 1);
+    const auto run = [&](int32_t& s, int32_t& o) {
+      if (AOfB)
+        Run(o, s);
+      else
+        Run(s, o);
+    };
+    if (end == ns) {
+      // S's last run: it can only end with O at one place.
+      const int32_t o0 = no - length;
+      if (o0 < AEntry || o0 >= no) return false;
+      const uint32_t c = O.At(o0);
+      if (c == kStar || (c != next && c != kOne)) return false;
+      int32_t s = AStar + 1, o = o0;
+      run(s, o);
+      return s == ns && o == no;
+    }
+    TText::TPlaces places = O.PlacesOf(next, AEntry);
+    for (int32_t o0; places.Take(o0);) {
+      int32_t s = AStar + 1, o = o0;
+      run(s, o);
+      if (s != end) continue;  // a mismatch, O's end, or a star of O (taken directly above)
+      if (AOfB && o < no && O.At(o) == kStar) continue;  // a star of a first: taken directly above
+      Offer(S, end, o);
+      break;  // a later place would reach S's next star later
+    }
+    return false;
+  }
+
+  TText A, B;
+  int32_t FTail = 0;
+  // (x + y, a star of b, its place), the least first.
+  using TItem = std::tuple<int64_t, bool, int32_t>;
+  std::priority_queue<TItem, std::vector<TItem>, std::greater<TItem>> FQueue;
+};
 
 // Matches a text against a mask in characters: `any` stands for any run of characters (also none), `one`
 // for exactly one. One pass over the text; on a mismatch the text goes back to one character past where
@@ -533,7 +690,9 @@ String CollapseWildcards(const String& s) {
   return r;
 }
 
-bool WildcardMatch(const String& a, const String& b) { return WildMatch(CollapseWildcards(a), CollapseWildcards(b)); }
+bool WildcardMatch(const String& a, const String& b) {
+  return TWildcardPair(CollapseWildcards(a), CollapseWildcards(b)).Match();
+}
 
 int32_t IndexOfWildcard(TStrings* lines, const String& value, bool caseSensitive) {
   const String v = caseSensitive ? value : AnsiUpperCase(value);

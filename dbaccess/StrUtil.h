@@ -89,6 +89,9 @@ int32_t ReservedWordCount();
 const String& ReservedWord(int32_t index);
 bool IsReservedWord(const String& word);
 
+// "*" any run of characters, "?" one character, on either side; runs of wildcards collapsed first
+// (CollapseWildcards). No recursion; time linear in the texts however many stars they hold, at most the
+// product of the lengths for long runs between stars that almost match everywhere.
 bool WildcardMatch(const String& a, const String& b);
 int32_t IndexOfWildcard(TStrings* lines, const String& value, bool caseSensitive);
 // The mask's runs of "*" and "?" collapsed first (CollapseWildcards), then matched in characters: anyChars

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "memdata/detail/MemCodec.h"
 #include "memdata/detail/MemStore.h"
@@ -81,16 +82,39 @@ bool IsDateTimeField(const TField* f) {
   return f->DataType() == ftDate || f->DataType() == ftTime || f->DataType() == ftDateTime;
 }
 
-bool SameDouble(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// Two doubles the same to the bit (the sign of a zero included); a NaN is a NaN of its sign, whatever
+// the rest of its bits (the processor's own NaN is a negative one).
+bool SameDouble(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// NaN and the infinities as the number's text gives them ("NAN", "INF", "-INF"), signs and letter case
+// aside. A double field can hold them, so its file must carry them back.
+bool ParseNonFinite(const String& text, double& v) {
+  String s = UpperCase(Trim(text));
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    s.erase(0, 1);
+  }
+  if (s == "INF") v = std::numeric_limits<double>::infinity();
+  else if (s == "NAN") v = std::numeric_limits<double>::quiet_NaN();
+  else return false;
+  if (negative) v = -v;
+  return true;
+}
 
 // Whether text reads back as exactly v (the sign of a zero included).
 bool ReadsAsDouble(const String& text, double v) {
   double back;
-  return TryStrToFloat(Trim(text), back) && SameDouble(back, v);
+  return (TryStrToFloat(Trim(text), back) || ParseNonFinite(text, back)) && SameDouble(back, v);
 }
 
 // The shortest general form of v that reads back as v: 15 significant digits where they do, up to 17.
 String DoubleText(double v) {
+  if (std::isnan(v)) return std::signbit(v) ? "-NAN" : "NAN";
+  if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
   if (v == 0 && std::signbit(v)) return "-0";
   for (int32_t digits = 15; digits < 17; ++digits) {
     String text = FloatToStrF(v, ffGeneral, digits, 0);
@@ -147,42 +171,70 @@ String WidenDateTimeFormat(const String& format) {
   return out;
 }
 
+// The value a date, time or date-time field holds, as the dataset holds it.
+double HeldDateTime(TField* f) {
+  if (f->DataType() == ftDateTime) {
+    double ms = 0;
+    f->GetData(&ms, true);
+    return ms;
+  }
+  int32_t v = 0;
+  f->GetData(&v, true);
+  return v;
+}
+
+// Whether a number field limits its values beyond its type's (MinValue and MaxValue set): the load's
+// field refuses a held value outside them.
+bool HasValueRange(TField* f) {
+  if (auto* i = dynamic_cast<TIntegerField*>(f)) return i->MinValue() != 0 || i->MaxValue() != 0;
+  if (auto* l = dynamic_cast<TLargeintField*>(f)) return l->MinValue() != 0 || l->MaxValue() != 0;
+  if (auto* r = dynamic_cast<TFloatField*>(f)) return r->MinValue() != 0 || r->MaxValue() != 0;
+  return false;
+}
+
 // The text a value is written with: the field's edit text when it reads back as the same value;
 // otherwise the same form with the digits the value needs (a double in up to 17 significant digits, a
 // time with its milliseconds, a year in four digits), or, for a number shown through a format (grouped
-// digits, two decimals of an amount of four), its plain text.
-String FileText(TField* f) {
-  String text = f->Text();
-  if (f->OnGetText.Assigned() || f->OnSetText.Assigned() || f->IsNull()) return text;
+// digits, two decimals of an amount of four), its plain text. Answers whether the text is known here to
+// read back as the value held; where it is not (a value outside the calendar, the kinds checked by
+// reading the text back), the caller checks.
+bool FileText(TField* f, String& text) {
+  text = f->Text();
+  if (f->OnGetText.Assigned() || f->OnSetText.Assigned() || f->IsNull()) return true;
   if (IsFloatField(f)) {
     const double v = f->AsFloat();
-    return ReadsAsDouble(text, v) ? text : DoubleText(v);
+    if (ReadsAsDouble(text, v)) return !HasValueRange(f);
+    text = DoubleText(v);
+    return ReadsAsDouble(text, v) && !HasValueRange(f);
   }
   switch (f->DataType()) {
+    case ftString: return true;  // written as it is held, between quotes where it must be
     case ftSmallint:
     case ftInteger:
     case ftWord:
     case ftAutoInc:
     case ftLargeint: {
       int64_t back;
-      return TryStrToInt64(Trim(text), back) && back == f->AsLargeInt() ? text : f->AsString();
+      if (!(TryStrToInt64(Trim(text), back) && back == f->AsLargeInt())) text = f->AsString();
+      return !HasValueRange(f);
     }
     case ftBCD: {
       Currency back;
-      return TryStrToCurr(Trim(text), back) && back == f->AsCurrency() ? text : f->AsString();
+      if (!(TryStrToCurr(Trim(text), back) && back == f->AsCurrency())) text = f->AsString();
+      return false;
     }
-    case ftFMTBcd: return f->AsString();
+    case ftFMTBcd: text = f->AsString(); return false;
     default: break;
   }
   if (IsDateTimeField(f)) {
     const TFieldType type = f->DataType();
-    const TDateTime v = f->AsDateTime();
-    const double held = HeldDateTime(type, v);
+    const double held = HeldDateTime(f);
     auto readsBack = [&](const String& t) {
       TDateTime back;
       return ParseDateTime(type, t, back) && HeldDateTime(type, back) == held;
     };
-    if (readsBack(text)) return text;
+    if (readsBack(text)) return true;
+    const TDateTime v = f->AsDateTime();
     const TFormatSettings& fs = FormatSettings();
     const String dateFormat = fs.ShortDateFormat, timeFormat = fs.LongTimeFormat;
     const String own = type == ftDate   ? dateFormat
@@ -193,21 +245,35 @@ String FileText(TField* f) {
                                           : dateFormat + " hh:nn:ss";
     for (const String& format : {own, plain}) {
       String widened = FormatDateTime(WidenDateTimeFormat(format), v);
-      if (readsBack(widened)) return widened;
+      if (readsBack(widened)) {
+        text = widened;
+        return true;
+      }
     }
   }
-  return text;
+  return false;
 }
 
-// Gives a piece of a text file to its field through the field's text. Earlier versions wrote the
-// greatest double in the field's precision (15 digits), rounded just past the range: it reads as the
-// greatest.
+// Gives a piece of a text file to its field through the field's text. A double's NaN and infinities read
+// as they are written. Earlier versions wrote the greatest double in the field's precision (15 digits),
+// rounded just past the range: it reads as the greatest. A boolean whose field has no text for its value
+// (display values with an empty half) is written as True or False, which it takes when its own texts do
+// not.
 void SetFileText(TField* f, const String& piece) {
-  auto* real = dynamic_cast<TFloatField*>(f);
-  if (real && !f->OnSetText.Assigned()) {
+  if (f->OnSetText.Assigned()) {
+    f->SetText(piece);
+    return;
+  }
+  const TFieldType type = f->DataType();
+  auto* real = type == ftFloat || type == ftCurrency ? dynamic_cast<TFloatField*>(f) : nullptr;
+  if (real) {
     double v;
     String s = Trim(piece);
     if (!TryStrToFloat(s, v)) {
+      if (ParseNonFinite(s, v)) {
+        f->SetAsFloat(v);
+        return;
+      }
       const bool negative = !s.empty() && s[0] == '-';
       if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.erase(0, 1);
       if (s == FloatToStrF(DBL_MAX, ffGeneral, real->Precision(), 0)) {
@@ -216,7 +282,50 @@ void SetFileText(TField* f, const String& piece) {
       }
     }
   }
+  if (type == ftBoolean) {
+    try {
+      f->SetText(piece);
+    } catch (const EDatabaseError&) {
+      const String s = Trim(piece);
+      if (AnsiSameText(s, "True")) f->SetAsBoolean(true);
+      else if (AnsiSameText(s, "False")) f->SetAsBoolean(false);
+      else throw;
+    }
+    return;
+  }
   f->SetText(piece);
+}
+
+// Whether a value read back from a file is the value that was written: the same bytes, but any NaN is a
+// NaN, a boolean is true or false whatever its bytes, and a BCD number is its value, however held.
+bool SameValue(const TMemColumn& c, const memdata::TMemValue& a, const memdata::TMemValue& b) {
+  if (a.Null || b.Null) return a.Null == b.Null;
+  const uint8_t* pa = a.Slot + 1;
+  const uint8_t* pb = b.Slot + 1;
+  switch (c.Kind) {
+    case TMemKind::mkFloat:
+    case TMemKind::mkDateTime: {
+      double x, y;
+      std::memcpy(&x, pa, 8);
+      std::memcpy(&y, pb, 8);
+      return SameDouble(x, y);
+    }
+    case TMemKind::mkBoolean: {
+      bool x = false, y = false;
+      for (int32_t i = 0; i < c.DataSize; ++i) {
+        x = x || pa[i] != 0;
+        y = y || pb[i] != 0;
+      }
+      return x == y;
+    }
+    case TMemKind::mkBCD: {
+      TBcd x, y;
+      std::memcpy(&x, pa, sizeof x);
+      std::memcpy(&y, pb, sizeof y);
+      return BcdCompare(x, y) == 0;
+    }
+    default: return std::memcmp(pa, pb, static_cast<size_t>(c.DataSize)) == 0;
+  }
 }
 
 int32_t LoadInt32(const void* p) {
@@ -356,10 +465,11 @@ void TdxMemIndexes::CheckFields() {
   for (int32_t i = 0; i < Count(); ++i) Items(i)->ResolveField();
 }
 
-void TdxMemIndexes::AfterEdit(const uint8_t* data) {
+void TdxMemIndexes::AfterEdit(const uint8_t* was, const uint8_t* data) {
   for (int32_t i = 0; i < Count(); ++i) {
     TdxMemIndex* idx = Items(i);
     if (idx->FData->Dirty() || !idx->FField) continue;
+    idx->FData->Replace(was, data);
     TdxMemField* mf = FDataSet->FData->IndexOf(idx->FField);
     if (!mf || !idx->FData->InOrder(*FDataSet->FStore, data, mf->Index(), idx->FSortOptions.Contains(soDesc),
                                     idx->FSortOptions.Contains(soCaseInsensitive)))
@@ -652,8 +762,9 @@ void TdxMemData::BindMemFields() {
 }
 
 void TdxMemData::InternalClose() {
+  FreeRecordBuffer(FOldValueBuffer);
   FStore->Clear();
-  FFilterList.clear();
+  std::vector<int32_t>().swap(FFilterList);
   FSortedField = nullptr;
   FIndexes->SetDirty();
   if (DefaultFields()) {
@@ -694,7 +805,7 @@ TRecordBuffer TdxMemData::AllocRecordBuffer() {
 
 void TdxMemData::FreeRecordBuffer(TRecordBuffer& buffer) {
   if (!buffer) return;
-  FStore->FreeWide(reinterpret_cast<uint8_t*>(buffer));
+  FStore->FreeImage(reinterpret_cast<uint8_t*>(buffer));
   TMemStore::FreeBlobs(BufferBlobs(buffer), static_cast<int32_t>(FBlobFields.size()));
   std::free(buffer);
   buffer = nullptr;
@@ -714,16 +825,9 @@ String** TdxMemData::BufferBlobs(TRecordBuffer buffer) const {
   return reinterpret_cast<String**>(reinterpret_cast<uint8_t*>(buffer) + BlobsOffset());
 }
 
-void TdxMemData::CopyBlobs(String** dest, String** src) const {
-  for (size_t i = 0; i < FBlobFields.size(); ++i) {
-    String* s = nullptr;
-    std::memcpy(&s, src + i, sizeof(s));
-    String* old = nullptr;
-    std::memcpy(&old, dest + i, sizeof(old));
-    delete old;
-    String* copy = s ? new String(*s) : nullptr;
-    std::memcpy(dest + i, &copy, sizeof(copy));
-  }
+// A stored record's values and blobs, copied into a record buffer.
+void TdxMemData::LoadBuffer(TRecordBuffer buffer, const TMemRecord& rec) const {
+  FStore->LoadRecord(rec, reinterpret_cast<uint8_t*>(buffer), BufferBlobs(buffer));
 }
 
 void TdxMemData::GetBookmarkData(TRecordBuffer buffer, void* data) {
@@ -767,9 +871,7 @@ int32_t TdxMemData::RecordToView(int32_t recordPos) const {
 
 bool TdxMemData::RecordAccepted(int32_t recordPos) {
   TRecordBuffer buf = AllocRecordBuffer();
-  const TMemRecord& rec = FStore->Record(recordPos);
-  FStore->CopyData(reinterpret_cast<uint8_t*>(buf), rec.Data);
-  if (rec.Blobs) CopyBlobs(BufferBlobs(buf), rec.Blobs);
+  LoadBuffer(buf, FStore->Record(recordPos));
   TRecordBuffer saved = FFilterBuffer;
   FFilterBuffer = buf;
   bool accept = true;
@@ -868,8 +970,7 @@ TGetResult TdxMemData::GetRecord(TRecordBuffer buffer, TGetMode getMode, bool do
       break;
   }
   const TMemRecord& rec = FStore->Record(ViewToRecord(FCurRec));
-  FStore->CopyData(reinterpret_cast<uint8_t*>(buffer), rec.Data);
-  if (rec.Blobs) CopyBlobs(BufferBlobs(buffer), rec.Blobs);
+  LoadBuffer(buffer, rec);
   SetBookmarkData(buffer, &rec.Bookmark);
   SetBookmarkFlag(buffer, bfCurrent);
   GetCalcFields(buffer);
@@ -879,9 +980,7 @@ TGetResult TdxMemData::GetRecord(TRecordBuffer buffer, TGetMode getMode, bool do
 bool TdxMemData::GetCurrentRecord(TRecordBuffer buffer) {
   if (!IsEmpty() && FCurRec >= 0 && FCurRec < ViewCount()) {
     UpdateCursorPos();
-    const TMemRecord& rec = FStore->Record(ViewToRecord(FCurRec));
-    FStore->CopyData(reinterpret_cast<uint8_t*>(buffer), rec.Data);
-    if (rec.Blobs) CopyBlobs(BufferBlobs(buffer), rec.Blobs);
+    LoadBuffer(buffer, FStore->Record(ViewToRecord(FCurRec)));
     return true;
   }
   return false;
@@ -964,8 +1063,11 @@ TRecordBuffer TdxMemData::RecBuf() const {
     case dsOldValue: {
       // The stored record is the old value of the record being edited.
       const int32_t pos = EditedRecord();
-      if (pos >= 0) return reinterpret_cast<TRecordBuffer>(FStore->Record(pos).Data);
-      return ActiveBuffer();
+      if (pos < 0) return ActiveBuffer();
+      // The stored record, in a buffer of its own.
+      if (!FOldValueBuffer) FOldValueBuffer = const_cast<TdxMemData*>(this)->AllocRecordBuffer();
+      LoadBuffer(FOldValueBuffer, FStore->Record(pos));
+      return FOldValueBuffer;
     }
     default: return nullptr;
   }
@@ -1037,7 +1139,7 @@ String TdxMemData::GetBlobData(TField* field) {
   if (State() == dsOldValue) {
     const int32_t pos = EditedRecord();
     if (pos < 0) return String();
-    slots = FStore->Record(pos).Blobs;
+    slots = FStore->Blobs(FStore->Record(pos));
   } else {
     slots = BufferBlobs(buf);
   }
@@ -1071,7 +1173,7 @@ TStream* TdxMemData::CreateBlobStream(TField* field, TBlobStreamMode mode) {
 // Editing
 
 void TdxMemData::InternalInitRecord(TRecordBuffer buffer) {
-  FStore->FreeWide(reinterpret_cast<uint8_t*>(buffer));
+  FStore->FreeImage(reinterpret_cast<uint8_t*>(buffer));
   TMemStore::FreeBlobs(BufferBlobs(buffer), static_cast<int32_t>(FBlobFields.size()));
   std::memset(buffer, 0, static_cast<size_t>(FStore->RecordSize()));
 }
@@ -1089,7 +1191,7 @@ void TdxMemData::DoOnNewRecord() {
 void TdxMemData::SettleAutoInc(uint8_t* data) {
   for (TdxMemField* mf : FData->FAutoIncFields) {
     TMemColumn& c = FStore->Column(mf->Index());
-    uint8_t* slot = data + c.Offset;
+    uint8_t* slot = FStore->FixedSlot(mf->Index(), data);
     const bool has = slot[0] != 0;
     const int64_t v = has ? memdata::SlotInt64(c, slot) : 0;
     if (has && v > c.MaxAutoInc)
@@ -1108,18 +1210,18 @@ void TdxMemData::InternalPost() {
     TMemRecord& rec = FStore->Record(pos);
     bool sortedChanged = false;
     if (FSortedField) {
-      const TMemColumn& c = FStore->Column(FData->IndexOf(FSortedField)->Index());
-      sortedChanged = memdata::CompareSlots(c, rec.Data + c.Offset, buf + c.Offset, false) != 0;
+      const int32_t col = FData->IndexOf(FSortedField)->Index();
+      const TMemColumn& c = FStore->Column(col);
+      sortedChanged = memdata::CompareValues(c, FStore->Value(col, rec.Data), memdata::ImageValue(c, buf), false) != 0;
     }
-    FStore->CopyData(rec.Data, buf);
-    if (rec.Blobs) CopyBlobs(rec.Blobs, BufferBlobs(reinterpret_cast<TRecordBuffer>(buf)));
+    // Indexes know the record by its block, which moves when its texts change length.
+    const uint8_t* was = rec.Data;
+    FStore->StoreRecord(rec, buf, BufferBlobs(reinterpret_cast<TRecordBuffer>(buf)));
     const uint8_t* data = rec.Data;
     if (sortedChanged) MoveToSortedPlace(pos, false);
-    FIndexes->AfterEdit(data);
+    FIndexes->AfterEdit(was, data);
   } else {
-    TMemRecord rec = FStore->NewRecord();
-    FStore->CopyData(rec.Data, buf);
-    if (rec.Blobs) CopyBlobs(rec.Blobs, BufferBlobs(reinterpret_cast<TRecordBuffer>(buf)));
+    TMemRecord rec = FStore->MakeRecord(buf, BufferBlobs(reinterpret_cast<TRecordBuffer>(buf)));
     // The framework marks where the new record goes: after the last one, at the top of an empty view, or
     // before the record that was current when the insert began.
     int32_t pos;
@@ -1148,9 +1250,8 @@ void TdxMemData::InternalPost() {
 }
 
 void TdxMemData::InternalAddRecord(const void* buffer, bool /*append*/) {
-  TMemRecord rec = FStore->NewRecord();
-  FStore->CopyData(rec.Data, static_cast<const uint8_t*>(buffer));
-  if (rec.Blobs) CopyBlobs(rec.Blobs, BufferBlobs(static_cast<TRecordBuffer>(const_cast<void*>(buffer))));
+  TMemRecord rec = FStore->MakeRecord(static_cast<const uint8_t*>(buffer),
+                                      BufferBlobs(static_cast<TRecordBuffer>(const_cast<void*>(buffer))));
   rec.Bookmark = ++FLastBookmark;
   const int32_t pos = FStore->Count();
   FStore->Insert(pos, rec);
@@ -1247,9 +1348,11 @@ int32_t TdxMemData::LocateRecord(const String& keyFields, const Variant& keyValu
   const bool partial = options.Contains(loPartialKey);
   std::vector<memdata::TMemKeySlot> keys(fields.size());
   std::vector<const TMemColumn*> cols(fields.size());
+  std::vector<int32_t> colIndex(fields.size());
   for (size_t i = 0; i < fields.size(); ++i) {
     TdxMemField* mf = FData->IndexOf(fields[i]);
     if (!mf) return -1;  // blob keys never match
+    colIndex[i] = mf->Index();
     cols[i] = &FStore->Column(mf->Index());
     Variant v = VarIsArray(keyValues) ? keyValues[VarArrayIndexAt(keyValues, 1, static_cast<int64_t>(i))]
                                       : keyValues;
@@ -1257,7 +1360,7 @@ int32_t TdxMemData::LocateRecord(const String& keyFields, const Variant& keyValu
   }
   auto matches = [&](const TMemRecord& rec) {
     for (size_t i = 0; i < fields.size(); ++i)
-      if (!memdata::SlotMatches(*cols[i], rec.Data + cols[i]->Offset, keys[i], ci, partial)) return false;
+      if (!memdata::ValueMatches(*cols[i], FStore->Value(colIndex[i], rec.Data), keys[i], ci, partial)) return false;
     return true;
   };
 
@@ -1280,27 +1383,28 @@ int32_t TdxMemData::LocateRecord(const String& keyFields, const Variant& keyValu
     index = nullptr;
   }
   const TMemColumn& c0 = *cols[0];
-  const uint8_t* key0 = keys[0].Slot();
+  const int32_t col0 = colIndex[0];
+  const memdata::TMemValue key0 = keys[0].Value();
 
   if (sorted && Filtering()) {
     // The filter list keeps the sorted order: bisect over it.
     int32_t p = 0;
-    auto at = [&](int32_t i) { return FStore->Record(FFilterList[static_cast<size_t>(i)]).Data + c0.Offset; };
-    memdata::BisectSlots(c0, key0, desc, ci, 0, static_cast<int32_t>(FFilterList.size()), at, p);
+    auto at = [&](int32_t i) { return FStore->Value(col0, FStore->Record(FFilterList[static_cast<size_t>(i)]).Data); };
+    memdata::BisectValues(c0, key0, desc, ci, 0, static_cast<int32_t>(FFilterList.size()), at, p);
     for (; p < static_cast<int32_t>(FFilterList.size()); ++p) {
       const TMemRecord& rec = FStore->Record(FFilterList[static_cast<size_t>(p)]);
-      if (!memdata::SlotMatches(c0, rec.Data + c0.Offset, keys[0], ci, partial)) break;
+      if (!memdata::ValueMatches(c0, FStore->Value(col0, rec.Data), keys[0], ci, partial)) break;
       if (matches(rec)) return FFilterList[static_cast<size_t>(p)];
     }
     return -1;
   }
   if (sorted) {
     int32_t p = 0;
-    auto at = [&](int32_t i) { return FStore->Record(i).Data + c0.Offset; };
-    memdata::BisectSlots(c0, key0, desc, ci, 0, FStore->Count(), at, p);
+    auto at = [&](int32_t i) { return FStore->Value(col0, FStore->Record(i).Data); };
+    memdata::BisectValues(c0, key0, desc, ci, 0, FStore->Count(), at, p);
     for (; p < FStore->Count(); ++p) {
       const TMemRecord& rec = FStore->Record(p);
-      if (!memdata::SlotMatches(c0, rec.Data + c0.Offset, keys[0], ci, partial)) break;
+      if (!memdata::ValueMatches(c0, FStore->Value(col0, rec.Data), keys[0], ci, partial)) break;
       if (matches(rec)) return p;
     }
     return -1;
@@ -1308,10 +1412,10 @@ int32_t TdxMemData::LocateRecord(const String& keyFields, const Variant& keyValu
   if (index && !Filtering()) {
     memdata::TMemIndexData& d = *index->FData;
     int32_t p = 0;
-    auto at = [&](int32_t i) { return d.Data(i) + c0.Offset; };
-    memdata::BisectSlots(c0, key0, desc, ci, 0, d.Count(), at, p);
+    auto at = [&](int32_t i) { return FStore->Value(col0, d.Data(i)); };
+    memdata::BisectValues(c0, key0, desc, ci, 0, d.Count(), at, p);
     for (; p < d.Count(); ++p) {
-      if (!memdata::SlotMatches(c0, d.Data(p) + c0.Offset, keys[0], ci, partial)) break;
+      if (!memdata::ValueMatches(c0, FStore->Value(col0, d.Data(p)), keys[0], ci, partial)) break;
       const int32_t pos = d.PositionOf(*FStore, p);
       if (pos >= 0 && matches(FStore->Record(pos))) return pos;
     }
@@ -1353,12 +1457,13 @@ Variant TdxMemData::Lookup(const String& keyFields, const Variant& keyValues, co
     TField* f = FieldByName(name);
     if (TdxMemField* mf = FData->IndexOf(f)) {
       const TMemColumn& c = FStore->Column(mf->Index());
-      Variant v = memdata::SlotToVariant(c, rec.Data + c.Offset);
+      Variant v = memdata::ValueToVariant(c, FStore->Value(mf->Index(), rec.Data));
       if (f->DataType() == ftCurrency && !VarIsNull(v)) return Variant(Currency::FromDouble(v.AsDouble()));
       return v;
     }
     const int32_t b = BlobFieldIndex(f);
-    if (b >= 0 && rec.Blobs && rec.Blobs[b]) return Variant(*rec.Blobs[b]);
+    String** blobs = FStore->Blobs(rec);
+    if (b >= 0 && blobs && blobs[b]) return Variant(*blobs[b]);
     return Null();
   };
   const std::vector<String> names = SplitFieldNames(resultFields);
@@ -1385,16 +1490,18 @@ void TdxMemData::RefreshCalcValues() {
   try {
     for (int32_t i = 0; i < FStore->Count(); ++i) {
       TMemRecord& rec = FStore->Record(i);
-      FStore->CopyData(buf, rec.Data);
-      if (rec.Blobs) CopyBlobs(BufferBlobs(buf), rec.Blobs);
+      LoadBuffer(buf, rec);
       GetCalcFields(buf);
-      FStore->CopyData(rec.Data, buf);
+      FStore->StoreRecord(rec, reinterpret_cast<uint8_t*>(buf), BufferBlobs(buf));
     }
   } catch (...) {
+    // Records stored again may have moved, and calculated values may order them anew.
+    FIndexes->SetDirty();
     FreeRecordBuffer(buf);
     FLoadFlag = saveLoad;
     throw;
   }
+  FIndexes->SetDirty();
   FreeRecordBuffer(buf);
   FLoadFlag = saveLoad;
 }
@@ -1423,6 +1530,54 @@ MEM_SILENT_EVENT(DoAfterScroll)
 // ---------------------------------------------------------------------------------------------------
 // Text file
 
+// Whether text, read back as ReadTextFile reads it, gives the field the value the active record holds.
+// The piece goes to the field as the load gives it, into a buffer of the check's own.
+bool TdxMemData::TextReadsBack(TField* f, const String& text, TRecordBuffer scratch) {
+  TdxMemField* mf = FData->IndexOf(f);
+  if (!mf || f->OnSetText.Assigned() || f->OnGetText.Assigned()) return true;
+  const TMemColumn& c = FStore->Column(mf->Index());
+  const uint8_t* held = reinterpret_cast<const uint8_t*>(ActiveBuffer());
+  // A text is written as it is held (between quotes where it must be), and reads back so.
+  if (c.Kind == TMemKind::mkString) return true;
+  if (c.Kind == TMemKind::mkWideString) {
+    // A lone surrogate has no UTF-8 form: it would read back as U+FFFD.
+    const WideString* w = memdata::SlotWide(held + c.Offset);
+    return held[c.Offset] == 0 || !w || Utf8ToUtf16(text) == *w;
+  }
+  uint8_t* slot = reinterpret_cast<uint8_t*>(scratch) + c.Offset;
+  std::memset(slot, 0, static_cast<size_t>(c.DataSize) + 1);
+  const TRecordBuffer saved = FFilterBuffer;
+  FFilterBuffer = scratch;
+  const TDataSetState old = SetTempState(dsFilter);
+  bool taken = true;
+  try {
+    if (!text.empty()) SetFileText(f, text);
+  } catch (const Exception&) {
+    taken = false;
+  }
+  RestoreState(old);
+  FFilterBuffer = saved;
+  return taken && SameValue(c, memdata::ImageValue(c, scratch), memdata::ImageValue(c, held));
+}
+
+// The text a value of the active record is written with, checked to read back as that value; a value no
+// text carries back (a date outside the calendar, a BCD number past its field's, a lone surrogate) is
+// refused, naming the field and the row.
+String TdxMemData::WrittenText(TField* f, int32_t row, TRecordBuffer scratch) {
+  String text;
+  try {
+    if (FileText(f, text) || TextReadsBack(f, text, scratch)) return text;
+    if (f->DataType() == ftBoolean && !f->IsNull()) {
+      text = f->AsBoolean() ? "True" : "False";
+      if (TextReadsBack(f, text, scratch)) return text;
+    }
+  } catch (const Exception& e) {
+    DatabaseErrorFmt("Field '%s' of row %d holds a value a text file cannot carry: %s",
+                     {f->FieldName(), row, e.Message()});
+  }
+  DatabaseErrorFmt("Field '%s' of row %d holds a value a text file cannot carry", {f->FieldName(), row});
+}
+
 void TdxMemData::WriteTextFile(const String& fileName) {
   if (!Active()) return;
   std::vector<TField*> cols;
@@ -1432,37 +1587,49 @@ void TdxMemData::WriteTextFile(const String& fileName) {
   std::vector<String> values;
   DisableControls();
   TBookmark bm = GetBookmark();
+  TRecordBuffer scratch = AllocRecordBuffer();
   try {
     for (TField* f : cols) values.push_back(f->FieldName());
     text += memdata::JoinTextLine(values, FDelimiter) + "\r\n";
     First();
-    while (!Eof()) {
+    std::vector<bool> present(cols.size());
+    for (int32_t row = 1; !Eof(); ++row) {
       values.clear();
-      for (TField* f : cols) values.push_back(FileText(f));
-      text += memdata::JoinTextLine(values, FDelimiter) + "\r\n";
+      for (size_t k = 0; k < cols.size(); ++k) {
+        values.push_back(WrittenText(cols[k], row, scratch));
+        present[k] = !cols[k]->IsNull();
+      }
+      text += memdata::JoinTextLine(values, FDelimiter, &present) + "\r\n";
       Next();
     }
   } catch (...) {
+    FreeRecordBuffer(scratch);
     if (BookmarkValid(bm)) GotoBookmark(bm);
     EnableControls();
     throw;
   }
+  FreeRecordBuffer(scratch);
   if (!bm.empty() && BookmarkValid(bm)) GotoBookmark(bm);
   EnableControls();
+  // The file is written only once every value has its text: a refused value leaves it as it was.
   TFileStream fs(fileName, fmCreate);
-  fs.WriteBuffer(text.data(), static_cast<int32_t>(text.size()));
+  for (size_t at = 0; at < text.size();) {
+    const size_t n = std::min<size_t>(text.size() - at, size_t{1} << 20);
+    fs.WriteBuffer(text.data() + at, static_cast<int32_t>(n));
+    at += n;
+  }
 }
 
 void TdxMemData::ReadTextFile(const String& fileName) {
-  String text;
-  {
-    TFileStream fs(fileName, fmOpenRead);
-    text.resize(static_cast<size_t>(fs.Size()));
-    if (!text.empty()) fs.ReadBuffer(text.data(), static_cast<int32_t>(text.size()));
-  }
-  if (text.empty()) return;
-  const std::vector<std::vector<String>> lines = memdata::SplitTextFile(text, FDelimiter);
-  if (lines.empty()) return;
+  TFileStream fs(fileName, fmOpenRead);
+  // Read a block at a time: the load holds one block and one row beside the dataset, never the file.
+  memdata::TMemTextReader reader(&fs, FDelimiter);
+  std::vector<String> names, cells;
+  std::vector<bool> quoted;
+  bool ended = false;
+  if (!reader.Next(names, ended)) return;
+  // The names of a file cut inside its first line are not the file's: nothing is loaded.
+  if (!ended) DatabaseErrorFmt("The text file \"%s\" ends inside its first line, the names of its fields", {fileName});
   FLoadFlag = true;
   DisableControls();
   try {
@@ -1476,15 +1643,23 @@ void TdxMemData::ReadTextFile(const String& fileName) {
     }
     FSkipPersistent = false;
     std::vector<TField*> cols;
-    for (const String& name : lines[0]) {
+    for (const String& name : names) {
       TField* f = FindField(name);
       cols.push_back(f && !IsStoredOutsideText(f) ? f : nullptr);
     }
-    for (size_t l = 1; l < lines.size(); ++l) {
+    for (int32_t row = 1; reader.Next(cells, ended, &quoted); ++row) {
+      // Every row the dataset writes ends with its line break; a row without one is where the file was
+      // cut, and its last piece may be any part of its value ("2,25" cut to "2"): it is refused whole.
+      if (!ended) {
+        const size_t k = cells.size() - 1;
+        if (k < names.size())
+          DatabaseErrorFmt("The text file \"%s\" ends inside row %d, in field '%s'", {fileName, row, names[k]});
+        DatabaseErrorFmt("The text file \"%s\" ends inside row %d, after its last field", {fileName, row});
+      }
       Append();
-      const std::vector<String>& cells = lines[l];
+      // An empty piece leaves its field null; two quotes are an empty text.
       for (size_t k = 0; k < cells.size() && k < cols.size(); ++k)
-        if (cols[k] && !cells[k].empty()) SetFileText(cols[k], cells[k]);
+        if (cols[k] && (!cells[k].empty() || quoted[k])) SetFileText(cols[k], cells[k]);
       Post();
     }
   } catch (...) {
@@ -1555,15 +1730,23 @@ void TdxMemData::ReadDataStream(TStream* stream) {
       }
       return targets;
     };
+    // Each record is put together in a record buffer and stored from there.
+    TRecordBuffer image = AllocRecordBuffer();
+    struct BufferGuard {
+      TdxMemData* ds;
+      TRecordBuffer& buf;
+      ~BufferGuard() { ds->FreeRecordBuffer(buf); }
+    } guard{this, image};
+    auto* bytes = reinterpret_cast<uint8_t*>(image);
     h.Record = [&](const std::vector<memdata::TMemStreamValue>& values) {
-      TMemRecord rec = FStore->NewRecord();
+      InternalInitRecord(image);
       for (size_t k = 0; k < values.size(); ++k) {
         TField* f = colFields[k];
         const memdata::TMemStreamValue& v = values[k];
         if (!f || f == FRecIdField || v.Null) continue;
         if (TdxMemField* mf = FData->IndexOf(f)) {
           const TMemColumn& c = FStore->Column(mf->Index());
-          uint8_t* slot = rec.Data + c.Offset;
+          uint8_t* slot = bytes + c.Offset;
           slot[0] = 1;
           if (c.Kind == TMemKind::mkWideString) {
             memdata::SetSlotWide(slot, new WideString(v.Wide));
@@ -1581,17 +1764,18 @@ void TdxMemData::ReadDataStream(TStream* stream) {
           }
         } else {
           const int32_t b = BlobFieldIndex(f);
-          if (b >= 0) TMemStore::SetBlob(rec.Blobs, b, v.Bytes);
+          if (b >= 0) TMemStore::SetBlob(BufferBlobs(image), b, v.Bytes);
         }
       }
       if (FStore->RecIdColumn() >= 0) {
         TMemColumn& c = FStore->Column(FStore->RecIdColumn());
-        memdata::SetSlotInt64(c, rec.Data + c.Offset, FStore->Count() + 1);
+        memdata::SetSlotInt64(c, bytes + c.Offset, FStore->Count() + 1);
       }
+      TMemRecord rec = FStore->AdoptRecord(bytes, BufferBlobs(image));
       // Given auto-increment values stay; the highest so far follows them.
       for (TdxMemField* mf : FData->FAutoIncFields) {
         TMemColumn& c = FStore->Column(mf->Index());
-        const uint8_t* slot = rec.Data + c.Offset;
+        const uint8_t* slot = FStore->FixedSlot(mf->Index(), rec.Data);
         if (slot[0]) c.MaxAutoInc = std::max(c.MaxAutoInc, memdata::SlotInt64(c, slot));
       }
       FStore->Insert(FStore->Count(), rec);

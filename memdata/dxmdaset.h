@@ -16,6 +16,7 @@
 namespace memdata {
 class TMemStore;
 class TMemIndexData;
+struct TMemRecord;
 }  // namespace memdata
 
 class TdxMemData;
@@ -28,7 +29,8 @@ using TdxSortOptions = Set<TdxSortOption>;
 enum TdxMemPersistentOption : uint8_t { poNone, poActive, poLoad };
 RTL_ENUM(TdxMemPersistentOption, poNone, poActive, poLoad)
 
-// Binds one dataset field to its slot in the stored record.
+// Binds one dataset field to its slot in the record (a record buffer's layout: the store keeps a text in
+// the bytes it takes).
 class TdxMemField : public TObject {
   RTL_CLASS(TdxMemField, TObject)
 public:
@@ -36,7 +38,7 @@ public:
   TField* Field() const { return FField; }
   TFieldType DataType() const;
   int32_t DataSize() const;
-  int32_t Offset() const;       // of the null-flag byte
+  int32_t Offset() const;       // of the null-flag byte in a record buffer
   int32_t ValueOffset() const { return Offset() + 1; }
   bool AutoIncrement() const;
   bool IsWideString() const { return DataType() == ftWideString; }
@@ -121,7 +123,7 @@ private:
   void SetDirty();
   void RemoveRecord(const uint8_t* data, int32_t recordPos);
   void CheckFields();
-  void AfterEdit(const uint8_t* data);
+  void AfterEdit(const uint8_t* was, const uint8_t* data);
   TdxMemData* FDataSet;
 };
 
@@ -191,10 +193,17 @@ public:
   void SetDelimiter(char value) { FDelimiter = value; }
   bool IsLoading() const { return FLoadFlag; }
 
-  // Text file and data stream. A text value that holds the delimiter, a line break or a leading double
-  // quote is written between double quotes (inner quotes doubled) so that it reads back whole; every other
-  // value is written as it is. A value the field refuses ends ReadTextFile with the field's error, the
-  // pending record cancelled, the loading flag cleared and the controls enabled again.
+  // Text file and data stream. What WriteTextFile writes reads back whole and equal:
+  // - a text value that holds the delimiter, a line break or a leading double quote is written between
+  //   double quotes (inner quotes doubled), an empty text as two quotes (an empty piece reads as null);
+  //   every other value is written as it is, a double's NaN and infinities as NAN, -NAN, INF and -INF;
+  // - every row, the last one too, ends with CR LF;
+  // - a value no text carries back (a date outside the calendar, a BCD number past its field's, a text
+  //   with a lone surrogate) is refused, naming its field and row, and the file is not written.
+  // ReadTextFile refuses a row without its line break (the file was cut inside it), naming the row and the
+  // field the cut fell in, and a file cut inside its first line, before the dataset is touched. A refused
+  // row, like a value the field refuses, ends the load with the error: the rows before it stay, the pending
+  // record is cancelled, the loading flag cleared and the controls enabled again.
   void WriteTextFile(const String& fileName);
   void ReadTextFile(const String& fileName);
   void ReadDataStream(TStream* stream);
@@ -288,7 +297,8 @@ private:
   friend class TdxMemField;
   friend class TdxMemFields;
 
-  // Record buffer: stored record, 4-byte bookmark, 1-byte flag, one native pointer per blob field.
+  // Record buffer: the record image (a flag and the data size of each stored field), 4-byte bookmark,
+  // 1-byte flag, one native pointer per blob field.
   int32_t BookmarkOffset() const;
   int32_t BlobsOffset() const;
   String** BufferBlobs(TRecordBuffer buffer) const;
@@ -311,10 +321,12 @@ private:
   int32_t BlobFieldIndex(TField* field) const;
   void ResolveIndexFields();
   int32_t LocateRecord(const String& keyFields, const Variant& keyValues, TLocateOptions options);
-  void CopyBlobs(String** dest, String** src) const;
+  void LoadBuffer(TRecordBuffer buffer, const memdata::TMemRecord& rec) const;
   void FilterInserted(int32_t recordPos);
   void FilterDeleted(int32_t recordPos);
   void RefreshCalcValues();
+  bool TextReadsBack(TField* f, const String& text, TRecordBuffer scratch);
+  String WrittenText(TField* f, int32_t row, TRecordBuffer scratch);
 
   memdata::TMemStore* FStore = nullptr;
   TdxMemFields* FData = nullptr;
@@ -336,4 +348,5 @@ private:
   bool FSkipPersistent = false;  // a file or stream load reopens the dataset without the persisted rows
   char FDelimiter = '\t';
   TRecordBuffer FFilterBuffer = nullptr;
+  mutable TRecordBuffer FOldValueBuffer = nullptr;  // the stored record of an edit, for its old values
 };

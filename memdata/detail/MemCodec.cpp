@@ -133,8 +133,8 @@ double ReadMemDataStream(TStream* stream, const TMemStreamHandler& handler) {
   return version;
 }
 
-String EncodeTextValue(const String& value, char delimiter) {
-  const bool quote = (!value.empty() && value[0] == '"') ||
+String EncodeTextValue(const String& value, char delimiter, bool present) {
+  const bool quote = (present && value.empty()) || (!value.empty() && value[0] == '"') ||
                      value.find_first_of(String{delimiter, '\r', '\n'}) != String::npos;
   if (!quote) return value;
   String out;
@@ -148,60 +148,135 @@ String EncodeTextValue(const String& value, char delimiter) {
   return out;
 }
 
-String JoinTextLine(const std::vector<String>& values, char delimiter) {
+String JoinTextLine(const std::vector<String>& values, char delimiter, const std::vector<bool>* present) {
   String line;
   for (size_t i = 0; i < values.size(); ++i) {
     if (i) line += delimiter;
-    line += EncodeTextValue(values[i], delimiter);
+    line += EncodeTextValue(values[i], delimiter, present && i < present->size() && (*present)[i]);
   }
   return line;
 }
 
-std::vector<std::vector<String>> SplitTextFile(const String& text, char delimiter) {
-  std::vector<std::vector<String>> lines;
+namespace {
+
+enum class TRowParse { rpRow, rpMore, rpEnd };
+
+// Parses one row of text[pos, n). At a line break it gives the row and moves pos past the break. When
+// the text runs out first: at the end of the file it gives the row (not ended), or rpEnd when nothing is
+// left; otherwise it asks for more (rpMore), pos unmoved, since the rest of the row (or the LF of a CR LF,
+// or the second quote of a doubled one) may follow in the next block.
+TRowParse ParseRow(const String& text, size_t& pos, bool atEnd, char delimiter, std::vector<String>& cells,
+                   bool& ended, std::vector<bool>* quoted) {
   const size_t n = text.size();
-  size_t i = 0;
-  while (i < n) {
-    std::vector<String> cells;
-    String cell;
-    bool lineEnded = false;
-    while (i < n && !lineEnded) {
-      if (cell.empty() && text[i] == '"') {
-        // A quoted value: up to the quote that is not doubled; text after it joins the value as it is.
-        ++i;
-        while (i < n) {
-          if (text[i] == '"') {
-            if (i + 1 < n && text[i + 1] == '"') {
-              cell += '"';
-              i += 2;
-              continue;
-            }
-            ++i;
-            break;
-          }
-          cell += text[i++];
-        }
-      }
+  size_t i = pos;
+  if (i >= n) return atEnd ? TRowParse::rpEnd : TRowParse::rpMore;
+  cells.clear();
+  if (quoted) quoted->clear();
+  String cell;
+  bool inQuotes = false;
+  // Each cell goes with whether it began with a quote.
+  auto push = [&] {
+    cells.push_back(std::move(cell));
+    cell.clear();
+    if (quoted) quoted->push_back(inQuotes);
+    inQuotes = false;
+  };
+  auto more = [&] { return atEnd ? TRowParse::rpRow : TRowParse::rpMore; };
+  for (;;) {
+    if (cell.empty() && i < n && text[i] == '"') {
+      // A quoted value: up to the quote that is not doubled; text after it joins the value as it is.
+      inQuotes = true;
+      ++i;
+      bool closed = false;
       while (i < n) {
         const char ch = text[i];
-        if (ch == delimiter) {
-          cells.push_back(std::move(cell));
-          cell.clear();
+        if (ch == '"') {
+          if (i + 1 >= n && !atEnd) return TRowParse::rpMore;
+          if (i + 1 < n && text[i + 1] == '"') {
+            cell += '"';
+            i += 2;
+            continue;
+          }
           ++i;
+          closed = true;
           break;
         }
-        if (ch == '\r' || ch == '\n') {
-          i += (ch == '\r' && i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
-          lineEnded = true;
-          break;
-        }
-        cell += ch;
-        ++i;
+        const size_t run = text.find('"', i);
+        const size_t stop = run == String::npos ? n : run;
+        cell.append(text, i, stop - i);
+        i = stop;
+      }
+      if (!closed) {
+        if (!atEnd) return TRowParse::rpMore;
+        push();
+        pos = n;
+        ended = false;
+        return TRowParse::rpRow;
       }
     }
-    cells.push_back(std::move(cell));
-    lines.push_back(std::move(cells));
+    // Plain text up to the delimiter or a line break.
+    size_t stop = i;
+    while (stop < n && text[stop] != delimiter && text[stop] != '\r' && text[stop] != '\n') ++stop;
+    cell.append(text, i, stop - i);
+    i = stop;
+    if (i >= n) {
+      if (more() == TRowParse::rpMore) return TRowParse::rpMore;
+      push();
+      pos = n;
+      ended = false;
+      return TRowParse::rpRow;
+    }
+    if (text[i] == delimiter) {
+      push();
+      ++i;
+      continue;
+    }
+    // A line break: CR LF, LF or CR.
+    if (text[i] == '\r' && i + 1 >= n && !atEnd) return TRowParse::rpMore;
+    i += (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
+    push();
+    pos = i;
+    ended = true;
+    return TRowParse::rpRow;
   }
+}
+
+constexpr size_t kTextBlock = 64 * 1024;
+
+}  // namespace
+
+TMemTextReader::TMemTextReader(TStream* stream, char delimiter) : FStream(stream), FDelimiter(delimiter) {}
+
+bool TMemTextReader::Fill() {
+  if (FEnd) return false;
+  // What was read goes; a row longer than a block doubles the next read, so a long row costs its length.
+  FBuffer.erase(0, FPos);
+  FPos = 0;
+  const size_t want = std::max(kTextBlock, FBuffer.size());
+  const size_t had = FBuffer.size();
+  FBuffer.resize(had + want);
+  const int32_t got = FStream->Read(FBuffer.data() + had, static_cast<int32_t>(want));
+  FBuffer.resize(had + static_cast<size_t>(std::max(got, 0)));
+  if (got <= 0) FEnd = true;
+  return got > 0;
+}
+
+bool TMemTextReader::Next(std::vector<String>& cells, bool& ended, std::vector<bool>* quoted) {
+  for (;;) {
+    switch (ParseRow(FBuffer, FPos, FEnd, FDelimiter, cells, ended, quoted)) {
+      case TRowParse::rpRow: return true;
+      case TRowParse::rpEnd: return false;
+      case TRowParse::rpMore: Fill(); break;
+    }
+  }
+}
+
+std::vector<std::vector<String>> SplitTextFile(const String& text, char delimiter) {
+  std::vector<std::vector<String>> lines;
+  size_t pos = 0;
+  std::vector<String> cells;
+  bool ended = false;
+  while (ParseRow(text, pos, true, delimiter, cells, ended, nullptr) == TRowParse::rpRow) lines.push_back(cells);
   return lines;
 }
 

@@ -303,6 +303,7 @@ void TDataSet::OpenCursor(bool infoQuery) {
 }
 
 void TDataSet::DoInternalOpen() {
+  ++FOpenCount;
   InternalOpen();
   FInternalOpenComplete = true;
   UpdateBufferCount();
@@ -552,10 +553,10 @@ void TDataSet::DataConvert(TField* field, const void* source, void* dest, bool t
         TTimeStamp ts = DateTimeToTimeStamp(dt);
         TDateTimeRec rec{};
         if (field->DataType() == ftDate) {
-          rec.Date = ts.Date;
+          rec.Date = DateTimeToDayNumber(dt);
           std::memcpy(dest, &rec.Date, 4);
         } else if (field->DataType() == ftTime) {
-          rec.Time = ts.Time;
+          rec.Time = DateTimeToTimeOfDayMSecs(dt);
           std::memcpy(dest, &rec.Time, 4);
         } else {
           rec.DateTime = TimeStampToMSecs(ts);

@@ -856,6 +856,11 @@ public:
   void SetActive(bool value);
   void Open() { SetActive(true); }
   void Close() { SetActive(false); }
+  // Counts the opens of the dataset's cursor. The records of one open are not those of another, and a
+  // bookmark taken before a reopen may name another record after it: a control that keeps records or
+  // bookmarks notes the count it read them at (a reopen inside DisableControls tells the controls only
+  // that the layout changed).
+  uint32_t OpenCount() const { return FOpenCount; }
   TDataSetState State() const { return FState; }
   bool Modified() const { return FModified; }
   void SetModified(bool value) { FModified = value; }
@@ -1162,6 +1167,7 @@ private:
   bool FDefaultFields = false;
   bool FAutoCalcFields = true;
   bool FInternalOpenComplete = false;
+  uint32_t FOpenCount = 0;
   bool FStreamedActive = false;
   int32_t FBlockReadSize = 0;
 };

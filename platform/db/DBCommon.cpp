@@ -25,6 +25,7 @@ const char* const SExprNotBoolean = "Field '%s' is not of type Boolean";
 const char* const SExprTypeMis = "Type mismatch in expression";
 const char* const SExprEmptyInList = "IN predicate list may not be empty";
 const char* const SExprNothing = "nothing";
+const char* const SExprTooLong = "Filter expression is too long";
 
 enum TTokenKind { tokEnd, tokName, tokString, tokNumber, tokSymbol };
 
@@ -105,6 +106,35 @@ public:
   }
 
 private:
+  // Every node of the written expression takes at least 10 of its 64 KiB: a tree of more nodes is
+  // refused while it is made, before a long expression ("1 + 1 + ...") builds a tree as deep as the
+  // text is long (the tree is written and freed a level of recursion per node).
+  static constexpr size_t kMaxNodes = (0xFFFF - CANEXPRSIZE) / 10;
+  // A nested part ("(", NOT, a sign, a function's arguments) is parsed a few calls deeper than the part
+  // around it: past this many levels the expression is refused before the stack runs out.
+  static constexpr int kMaxNesting = 256;
+
+  void Count() {
+    if (++FNodes > kMaxNodes) DatabaseError(SExprTooLong);
+  }
+  NodePtr New(TNodeClass cls, TCANOperator op) {
+    Count();
+    return MakeNode(cls, op);
+  }
+  class Nested {
+  public:
+    explicit Nested(Parser& parser) : FParser(parser) {
+      if (FParser.FDepth == kMaxNesting) DatabaseError(SExprTooLong);
+      ++FParser.FDepth;
+    }
+    ~Nested() { --FParser.FDepth; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+
+  private:
+    Parser& FParser;
+  };
+
   // --- tokens ---
   void Next() {
     FToken = Token();
@@ -215,8 +245,9 @@ private:
   NodePtr NotExpr() {
     if (IsKeyword("NOT")) {
       Next();
+      Nested nested(*this);
       NodePtr operand = Logical(NotExpr());
-      NodePtr n = MakeNode(nodeUNARY, coNOT);
+      NodePtr n = New(nodeUNARY, coNOT);
       n->args.push_back(std::move(operand));
       return n;
     }
@@ -235,7 +266,7 @@ private:
       if (IsKeyword("NULL")) {
         if (o.op != coEQ && o.op != coNE) DatabaseError(SExprBadNullTest);
         Next();
-        NodePtr n = MakeNode(nodeUNARY, o.op == coEQ ? coISBLANK : coNOTBLANK);
+        NodePtr n = New(nodeUNARY, o.op == coEQ ? coISBLANK : coNOTBLANK);
         n->args.push_back(std::move(left));
         return n;
       }
@@ -251,7 +282,7 @@ private:
       }
       if (!IsKeyword("NULL")) DatabaseErrorFmt(SExprExpected, {TokenDescription()});
       Next();
-      NodePtr n = MakeNode(nodeUNARY, negate ? coNOTBLANK : coISBLANK);
+      NodePtr n = New(nodeUNARY, negate ? coNOTBLANK : coISBLANK);
       n->args.push_back(std::move(left));
       return n;
     }
@@ -271,7 +302,7 @@ private:
       if (!IsSymbol("(")) DatabaseErrorFmt(SExprNoLParen, {TokenDescription()});
       Next();
       if (IsSymbol(")")) DatabaseError(SExprEmptyInList);
-      NodePtr list = MakeNode(nodeLISTELEM, coLISTELEM2);
+      NodePtr list = New(nodeLISTELEM, coLISTELEM2);
       for (;;) {
         NodePtr item = Additive();
         TypeConstant(*item, left.get());
@@ -289,7 +320,7 @@ private:
       return left;
     }
     if (negate) {
-      NodePtr n = MakeNode(nodeUNARY, coNOT);
+      NodePtr n = New(nodeUNARY, coNOT);
       n->args.push_back(std::move(result));
       return n;
     }
@@ -319,13 +350,15 @@ private:
   NodePtr Factor() {
     if (IsSymbol("-")) {
       Next();
+      Nested nested(*this);
       NodePtr operand = Factor();
-      NodePtr n = MakeNode(nodeUNARY, coMINUS);
+      NodePtr n = New(nodeUNARY, coMINUS);
       n->args.push_back(std::move(operand));
       return n;
     }
     if (IsSymbol("(")) {
       Next();
+      Nested nested(*this);
       NodePtr inner = OrExpr();
       if (!IsSymbol(")")) DatabaseErrorFmt(SExprNoRParen, {TokenDescription()});
       Next();
@@ -333,6 +366,7 @@ private:
     }
     switch (FToken.kind) {
       case tokString: {
+        Count();
         NodePtr n = StringConst(FToken.text);
         Next();
         return n;
@@ -344,7 +378,7 @@ private:
       }
       case tokName: {
         if (!FToken.quotedName && (SameText(FToken.text, "TRUE") || SameText(FToken.text, "FALSE"))) {
-          NodePtr n = MakeNode(nodeCONST, coCONST2);
+          NodePtr n = New(nodeCONST, coCONST2);
           n->dataType = ftBoolean;
           n->value = Bytes<uint16_t>(SameText(FToken.text, "TRUE") ? 1 : 0);
           Next();
@@ -371,6 +405,7 @@ private:
 
   NodePtr Function(const String& name) {
     Next();  // "("
+    Nested nested(*this);
     std::vector<NodePtr> args;
     if (!IsSymbol(")")) {
       for (;;) {
@@ -386,16 +421,16 @@ private:
     Next();  // ")"
     String upper = UpperCase(name);
     if ((upper == "UPPER" || upper == "LOWER") && args.size() == 1) {
-      NodePtr n = MakeNode(nodeUNARY, upper == "UPPER" ? coUPPER : coLOWER);
+      NodePtr n = New(nodeUNARY, upper == "UPPER" ? coUPPER : coLOWER);
       n->args.push_back(std::move(args[0]));
       return n;
     }
-    NodePtr n = MakeNode(nodeFUNC, coFUNC2);
+    NodePtr n = New(nodeFUNC, coFUNC2);
     n->name = upper;
     if (args.size() == 1) {
       n->args.push_back(std::move(args[0]));
     } else {
-      NodePtr list = MakeNode(nodeLISTELEM, coLISTELEM2);
+      NodePtr list = New(nodeLISTELEM, coLISTELEM2);
       for (auto& a : args) list->args.push_back(std::move(a));
       n->args.push_back(std::move(list));
     }
@@ -403,7 +438,7 @@ private:
   }
 
   NodePtr FieldNode(const String& name) {
-    NodePtr n = MakeNode(nodeFIELD, coFIELD2);
+    NodePtr n = New(nodeFIELD, coFIELD2);
     n->name = name;
     if (FDataSet) {
       TField* f = FDataSet->FindField(name);
@@ -417,7 +452,7 @@ private:
   }
 
   NodePtr NumberConst(const String& text) {
-    NodePtr n = MakeNode(nodeCONST, coCONST2);
+    NodePtr n = New(nodeCONST, coCONST2);
     bool integral = text.find_first_of(".eE") == String::npos;
     int64_t i64 = 0;
     if (integral && TryStrToInt64(text, i64) && i64 >= INT32_MIN && i64 <= INT32_MAX) {
@@ -439,14 +474,14 @@ private:
   NodePtr Logical(NodePtr n) {
     if (n->cls != nodeFIELD) return n;
     if (FDataSet && n->fieldType != ftBoolean) DatabaseErrorFmt(SExprNotBoolean, {n->name});
-    NodePtr t = MakeNode(nodeCONST, coCONST2);
+    NodePtr t = New(nodeCONST, coCONST2);
     t->dataType = ftBoolean;
     t->value = Bytes<uint16_t>(1);
     return Binary(coEQ, std::move(n), std::move(t));
   }
 
-  static NodePtr Binary(TCANOperator op, NodePtr left, NodePtr right) {
-    NodePtr n = MakeNode(nodeBINARY, op);
+  NodePtr Binary(TCANOperator op, NodePtr left, NodePtr right) {
+    NodePtr n = New(nodeBINARY, op);
     n->args.push_back(std::move(left));
     n->args.push_back(std::move(right));
     return n;
@@ -503,7 +538,7 @@ private:
     }
     bool caseInsensitive = FOptions.Contains(foCaseInsensitive) && stringCompare;
     if ((op == coEQ || op == coNE || op == coLIKE) && stringCompare && (caseInsensitive || partial > 0)) {
-      NodePtr n = MakeNode(nodeCOMPARE, op);
+      NodePtr n = New(nodeCOMPARE, op);
       n->caseInsensitive = caseInsensitive;
       n->partialLen = partial;
       n->args.push_back(std::move(left));
@@ -519,6 +554,8 @@ private:
   TParserOptions FParserOptions;
   size_t FPos = 0;
   Token FToken;
+  size_t FNodes = 0;
+  int FDepth = 0;
 };
 
 // Serialises the tree: the root first, each node followed by the nodes it refers to.
@@ -541,7 +578,7 @@ public:
       default: break;
     }
     size_t at = nodes.size();
-    if (at + 8 + 2 * operands > 0xFFFF) DatabaseError("Filter expression is too long");
+    if (at + 8 + 2 * operands > 0xFFFF) DatabaseError(SExprTooLong);
     nodes.resize(at + 8 + 2 * operands, 0);
     ++count;
     PutU32(at, n.cls);
@@ -627,7 +664,7 @@ void TExprParser::Build() {
   w.Put(*root);
   size_t literalStart = CANEXPRSIZE + w.nodes.size();
   size_t total = literalStart + w.literals.size();
-  if (total > 0xFFFF) DatabaseError("Filter expression is too long");
+  if (total > 0xFFFF) DatabaseError(SExprTooLong);
   std::vector<uint8_t> data(total);
   auto put = [&](size_t at, uint16_t v) {
     data[at] = static_cast<uint8_t>(v);

@@ -527,6 +527,15 @@ TTimeStamp DateTimeToTimeStamp(TDateTime dateTime) {
   return ts;
 }
 
+int32_t DateTimeToDayNumber(TDateTime dateTime) { return DateTimeToTimeStamp(std::trunc(dateTime)).Date; }
+
+int32_t DateTimeToTimeOfDayMSecs(TDateTime dateTime) {
+  const TTimeStamp ts = DateTimeToTimeStamp(dateTime);
+  // Rounding to the millisecond carried the last half millisecond of a day into the next one.
+  if (ts.Time == 0 && std::fabs(dateTime - std::trunc(dateTime)) > 0.5) return MSecsPerDay - 1;
+  return ts.Time;
+}
+
 TTimeStamp MSecsToTimeStamp(double msecs) {
   int64_t ms = Round(msecs);
   TTimeStamp ts;

@@ -70,6 +70,11 @@ uint16_t CurrentYear();
 
 // Milliseconds are rounded half to even from the day fraction, as the platform does.
 TTimeStamp DateTimeToTimeStamp(TDateTime dateTime);
+// The day of dateTime as a time stamp's Date: its time of day dropped, never rounded into the next day.
+int32_t DateTimeToDayNumber(TDateTime dateTime);
+// The time of day of dateTime in milliseconds, rounded, but never carried past 23:59:59.999 into the next
+// day's midnight: a time just before midnight stays the day's last millisecond.
+int32_t DateTimeToTimeOfDayMSecs(TDateTime dateTime);
 // Whole days and the remaining milliseconds of a millisecond count.
 TTimeStamp MSecsToTimeStamp(double msecs);
 // EConvertError "'<date>.<time>' is not a valid timestamp" for a negative time or a day number below 1.

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <vector>
 
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
@@ -200,12 +202,28 @@ bool DirectoryExists(const String& directory) {
 bool CreateDir(const String& dir) { return !dir.empty() && ::mkdir(dir.c_str(), 0777) == 0; }
 
 bool ForceDirectories(const String& dir) {
-  const String d = ExcludeTrailingPathDelimiter(dir);
-  if (d.empty()) return dir == "/";
-  if (DirectoryExists(d)) return true;
-  const String parent = ExtractFileDir(d);
-  if (!parent.empty() && parent != d && !ForceDirectories(parent)) return false;
-  return ::mkdir(d.c_str(), 0777) == 0 || (errno == EEXIST && DirectoryExists(d));
+  // No name the system takes is this long; a path of many levels is not walked a call per level either.
+  if (dir.size() >= PATH_MAX) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  // The folders missing, the innermost first: each folder's parent, up to one that is there.
+  std::vector<String> missing;
+  for (String path = dir;;) {
+    const String d = ExcludeTrailingPathDelimiter(path);
+    if (d.empty()) {
+      if (path != "/") return false;
+      break;
+    }
+    if (DirectoryExists(d)) break;
+    missing.push_back(d);
+    const String parent = ExtractFileDir(d);
+    if (parent.empty() || parent == d) break;
+    path = parent;
+  }
+  for (auto d = missing.rbegin(); d != missing.rend(); ++d)
+    if (::mkdir(d->c_str(), 0777) != 0 && !(errno == EEXIST && DirectoryExists(*d))) return false;
+  return true;
 }
 
 bool RemoveDir(const String& dir) { return !dir.empty() && ::rmdir(dir.c_str()) == 0; }

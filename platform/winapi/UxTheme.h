@@ -9,6 +9,10 @@
 struct THEME__;
 using HTHEME = THEME__*;
 using HRESULT = LONG;
+// The image list handle of winapi/CommCtrl.h, named here too: that header, included first, reaches this
+// one (through winapi/Windows.h) before its own declarations.
+struct IMAGELIST__;
+using HIMAGELIST = IMAGELIST__*;
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;

@@ -51,6 +51,8 @@
 #include "ui/grid/cxGridCustomTableView.h"
 #include "ui/grid/cxGridCustomViewInfo.h"
 #include "ui/grid/cxGridDBTableView.h"
+#include "ui/grid/cxGridFilterPopup.h"
+#include "ui/grid/cxGridTableHeaders.h"
 #include "ui/grid/cxGridTableRows.h"
 #include "ui/grid/cxGridTableViewInfo.h"
 #include "ui/pagecontrol/cxPC.h"
@@ -1583,6 +1585,200 @@ TEST_F(Program, AfterAHeaderClickTheRunsTakeTheFilesInTheGridsNewOrder) {
   EXPECT_EQ(restoreOrder, soDescending);
   ASSERT_EQ(shownRestore, (std::vector<String>{"в.gdb.gbk", "a.gdb.gbk", "B.gdb.gbk"}));
   EXPECT_EQ(restored, (std::vector<String>{"в.gdb", "a.gdb", "B.gdb"}));
+}
+
+// Opens the filter drop-down of a grid column by a click on its header's filter button; the drop-down, or
+// null (and a failure) when none opened.
+TcxGridFilterPopup* OpenFilterDropDown(TcxGridDBColumn* AColumn) {
+  auto* info = static_cast<TcxGridTableViewInfo*>(AColumn->GridView()->ViewInfo());
+  TcxGridHeaderViewInfo* header = info->HeaderViewInfo();
+  for (int32_t i = 0; i < header->Count(); ++i) {
+    if (header->Items(i)->Column() != AColumn || !header->Items(i)->FilterButton()) continue;
+    const RECT r = header->Items(i)->FilterButton()->Bounds();
+    headless::ClickAt(AColumn->GridView()->Site()->Handle(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    headless::RunUntilIdle();
+  }
+  auto* controller = static_cast<TcxCustomGridTableController*>(AColumn->GridView()->Controller());
+  if (controller->HasFilterPopup() && controller->FilterPopup()->Visible()) return controller->FilterPopup();
+  ADD_FAILURE() << "the filter button of " << AColumn->Caption() << " opened no drop-down";
+  return nullptr;
+}
+
+// Filters a grid column by one of its values: the drop-down opened by its button, the value's line clicked.
+void FilterByValue(TcxGridDBColumn* AColumn, const char* AValue) {
+  TcxGridFilterPopup* popup = OpenFilterDropDown(AColumn);
+  if (!popup) return;
+  TStrings* items = popup->ListBox()->Items();
+  for (int32_t i = 0; i < items->Count(); ++i) {
+    if (items->Strings(i) != AValue) continue;
+    TcxCustomInnerListBox* inner = popup->ListBox()->InnerListBox();
+    const RECT r = inner->ItemRect(i);
+    const POINT p = inner->ClientToScreen(POINT{r.left + 5, (r.top + r.bottom) / 2});
+    headless::Click(p.x, p.y);
+    headless::RunUntilIdle();
+    return;
+  }
+  ADD_FAILURE() << "no line " << AValue << " in the drop-down of " << AColumn->Caption();
+}
+
+// Checks the file of that name in a file grid (ClickCheckOfRow on the row that shows it).
+void CheckFileOf(TcxGridDBColumn* ACheck, TcxGridDBColumn* ANames, const char* AName) {
+  TcxCustomDataController* dc = ANames->GridView()->DataController();
+  for (int32_t row = 0; row < dc->GetRowCount(); ++row)
+    if (VarToStr(dc->GetValue(dc->GetRowInfo(row).RecordIndex, ANames->Index())) == AName) return ClickCheckOfRow(ACheck, row);
+  ADD_FAILURE() << "no file " << AName << " shown";
+}
+
+// The backup files under the backup root, by name.
+std::vector<String> BackupFilesUnder(const String& root) {
+  std::vector<String> names;
+  std::error_code ec;
+  for (std::filesystem::recursive_directory_iterator e(root.c_str(), ec), end; !ec && e != end; e.increment(ec))
+    if (e->path().extension() == ".gbk") names.push_back(e->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A filter chosen in a file grid's drop-down hides rows of the list, not of the runs: each run takes the
+// checked files (every file for "all") the grid hides too, as it walks the list itself. Before it does,
+// it asks with the number of files it takes and the names the filter hides; "Нет" runs nothing. A run that
+// takes nothing hidden asks nothing.
+TEST_F(Program, ARunTakesTheCheckedFilesAFilterHidesOnceAskedWithTheirCount) {
+  for (const char* name : {"a.gdb", "b.gdb", "c.gdb"}) MakeSampleDatabase(DatabasesFolder + "/" + name, 5);
+  ExecOwn("UPDATE OPTIONS SET EXTENSION = '*.gdb'");
+  ExecOwn("INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (GEN_ID(PROJECTS_ID, 1), "
+          "'Склад', '" + DatabasesFolder + "', '" + BackupsFolder + "', 'F', 'user_name=SYSDBA')");
+  std::vector<String> questions;
+  auto answer = [&questions](const char* button) {
+    return [&questions, button] {
+      const String text = MessageText();
+      if (text.find("Продолжить?") == String::npos) {
+        ADD_FAILURE() << "no question of the run but: " << text;
+        if (!headless::ClickButton(Active(), "OK")) headless::ClickButton(Active(), "Нет");
+        return;
+      }
+      questions.push_back(text);
+      headless::ClickButton(Active(), button);
+    };
+  };
+  // The files a run handled since the mark.
+  size_t mark = 0;
+  auto since = [&mark](const String& head) {
+    const std::vector<String> all = ReportedFiles(head);
+    return std::vector<String>(all.begin() + static_cast<ptrdiff_t>(std::min(mark, all.size())), all.end());
+  };
+  std::vector<String> shownBackup, afterNo, afterYes, validated, restoredShown, restored;
+  int32_t reportBeforeRepair = 0, reportAfterRepair = 0;
+  size_t questionsBeforeShown = 0;
+  const int code = Run({[] { Login(""); },
+                        [] { headless::KeyPress(VK_F5); },
+                        [&] {
+                          CheckFileOf(fmMain->gDbFilesTcheck, fmMain->gDbFilesTfilename, "b.gdb");
+                          CheckFileOf(fmMain->gDbFilesTcheck, fmMain->gDbFilesTfilename, "c.gdb");
+                          FilterByValue(fmMain->gDbFilesTfilename, "a.gdb");
+                          shownBackup = ColumnTexts(fmMain->gDbFilesTfilename);
+                          fmMain->btBackupAllClick(fmMain->btBackupSel);
+                        },
+                        answer("Нет"),
+                        [&] {
+                          afterNo = BackupFilesUnder(BackupsFolder);
+                          fmMain->btBackupAllClick(fmMain->btBackupSel);
+                        },
+                        answer("Да"),
+                        [&] {
+                          afterYes = BackupFilesUnder(BackupsFolder);
+                          // The validation runs take the same list (which a page command would fill anew,
+                          // unchecked), shown by the same grid, filtered still.
+                          reportBeforeRepair = fmMain->meReport->Lines()->Count();
+                          fmMain->btValidateFullClick(fmMain->cxButton4);
+                        },
+                        answer("Нет"),
+                        [&] {
+                          reportAfterRepair = fmMain->meReport->Lines()->Count();
+                          mark = ReportedFiles("Будет обрабатываться ").size();
+                          fmMain->btValidateFullClick(fmMain->btValidateFull);
+                        },
+                        answer("Да"),
+                        [&] {
+                          validated = since("Будет обрабатываться ");
+                          headless::KeyPress(VK_F6);
+                        },
+                        [&] {
+                          // The filter hides files, but none the run takes: nothing to ask.
+                          CheckFileOf(fmMain->gBkFilesTcheck, fmMain->gBkFilesTfilename, "b.gdb.gbk");
+                          FilterByValue(fmMain->gBkFilesTfilename, "b.gdb.gbk");
+                          questionsBeforeShown = questions.size();
+                          mark = ReportedFiles("Файл БД : ").size();
+                          fmMain->btBkResClick(fmMain->btBkRes);
+                          restoredShown = since("Файл БД : ");
+                          headless::KeyPress(VK_F6);
+                        },
+                        [&] {
+                          // The list is filled anew, unchecked; the grid keeps its filter.
+                          FilterByValue(fmMain->gBkFilesTfilename, "(Все)");
+                          CheckFileOf(fmMain->gBkFilesTcheck, fmMain->gBkFilesTfilename, "b.gdb.gbk");
+                          CheckFileOf(fmMain->gBkFilesTcheck, fmMain->gBkFilesTfilename, "c.gdb.gbk");
+                          FilterByValue(fmMain->gBkFilesTfilename, "b.gdb.gbk");
+                          mark = ReportedFiles("Файл БД : ").size();
+                          fmMain->btBkResClick(fmMain->btBkRes);
+                        },
+                        answer("Да"),
+                        [&] {
+                          restored = since("Файл БД : ");
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LeftSteps, 0);
+  EXPECT_EQ(shownBackup, std::vector<String>{"a.gdb"});
+  ASSERT_EQ(questions.size(), 5u);
+  const String backupQuestion =
+      "Будет производиться резервирование БД: 2.\r\nФильтр списка файлов скрывает из них 2:\r\nb.gdb\r\nc.gdb\r\n"
+      "Продолжить?";
+  EXPECT_EQ(questions[0], backupQuestion);
+  EXPECT_TRUE(afterNo.empty()) << "\"Нет\" backed up nothing";
+  EXPECT_EQ(questions[1], backupQuestion);
+  EXPECT_EQ(afterYes, (std::vector<String>{"b.gdb.gbk", "c.gdb.gbk"}));
+  EXPECT_EQ(questions[2],
+            "Будет производиться исправление БД: 2.\r\nФильтр списка файлов скрывает из них 2:\r\nb.gdb\r\nc.gdb\r\n"
+            "Продолжить?");
+  EXPECT_EQ(reportAfterRepair, reportBeforeRepair) << "\"Нет\" wrote nothing into the report";
+  EXPECT_EQ(questions[3],
+            "Будет производиться проверка БД: 3.\r\nФильтр списка файлов скрывает из них 2:\r\nb.gdb\r\nc.gdb\r\n"
+            "Продолжить?");
+  EXPECT_EQ(validated, (std::vector<String>{"a.gdb", "b.gdb", "c.gdb"}));
+  EXPECT_EQ(questionsBeforeShown, 4u);
+  EXPECT_EQ(restoredShown, std::vector<String>{"b.gdb"});
+  EXPECT_EQ(questions[4],
+            "Будет производиться восстановление БД: 2.\r\nФильтр списка файлов скрывает из них 1:\r\nc.gdb.gbk\r\n"
+            "Продолжить?");
+  EXPECT_EQ(restored, (std::vector<String>{"b.gdb", "c.gdb"}));
+}
+
+// The question before a run that takes what a filter hides: the run's opening words with the number of
+// files, the hidden backup a restore takes them from, and at most three hidden names (as the program shows
+// a name: a byte outside UTF-8 escaped, a line break written out) with the number of the rest.
+TEST(FilterHiddenRunQuestion, SaysTheCountAndAFewOfTheHiddenNames) {
+  struct Case {
+    TRunKind Kind;
+    size_t Files;
+    std::vector<String> Hidden;
+    String BackupDate;
+    String Expected;
+  };
+  const Case cases[] = {
+      {rkBackup, 7, {"a.gdb", "b.gdb", "c.gdb", "d.gdb", "e.gdb"}, "",
+       "Будет производиться резервирование БД: 7.\r\nФильтр списка файлов скрывает из них 5:\r\na.gdb\r\nb.gdb\r\n"
+       "c.gdb\r\n…и еще 2\r\nПродолжить?"},
+      {rkValidation, 1, {"x\xFF\ny.gdb"}, "",
+       "Будет производиться проверка БД: 1.\r\nФильтр списка файлов скрывает из них 1:\r\nx\\xFF\\x0Ay.gdb\r\nПродолжить?"},
+      {rkRepair, 3, {"c.gdb", "d.gdb", "e.gdb"}, "",
+       "Будет производиться исправление БД: 3.\r\nФильтр списка файлов скрывает из них 3:\r\nc.gdb\r\nd.gdb\r\ne.gdb\r\n"
+       "Продолжить?"},
+      {rkRestore, 2, {}, "01.12.2026 10:00:00",
+       "Будет производиться восстановление БД: 2.\r\nРезервную копию БД от 01.12.2026 10:00:00, из которой будет "
+       "производиться восстановление, скрывает фильтр списка резервных копий.\r\nПродолжить?"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FilterHiddenRunQuestion(c.Kind, c.Files, c.Hidden, c.BackupDate), c.Expected);
 }
 
 // Every run shows the report page from the page it was started on, and the page bar follows: "Отчет" is

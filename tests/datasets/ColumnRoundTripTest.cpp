@@ -990,6 +990,52 @@ protected:
   }
 };
 
+// A date-time in the last half millisecond of a day, set on a TIME and a DATE by a field, a field's variant
+// and a statement's parameter: the TIME keeps the day's last millisecond and the DATE its day, where the
+// rounding to the millisecond had made them the next day's 00:00 and the next day. A TIMESTAMP is the
+// whole value rounded, and so does become the next midnight.
+TEST_F(ColumnText, ATimeJustBeforeMidnightStaysInItsDay) {
+  Create("CREATE TABLE TMD (ID INTEGER NOT NULL PRIMARY KEY, T TIME, D DATE, TS TIMESTAMP)");
+  const TDateTime late = EncodeDate(2026, 12, 18) + 1.0 - 0.1 / MSecsPerDay;  // 23:59:59.9999
+  FreeingPtr<TpZAZDataSet> ds(Writer->DataSet("SELECT * FROM TMD ORDER BY ID", false));
+  Generate(ds.get());
+  ds->AutoUpdateOptions()->SetUpdateTableName("TMD");
+  ds->Open();
+  for (int32_t id = 1; id <= 2; ++id) {
+    ds->Append();
+    ds->FieldByName("ID")->SetAsInteger(id);
+    for (const char* name : {"T", "D", "TS"}) {
+      if (id == 1) ds->FieldByName(name)->SetAsDateTime(late);
+      else ds->FieldByName(name)->SetAsVariant(Variant::FromDateTime(late));
+    }
+    ds->Post();
+  }
+  ds->Close();
+  FreeingPtr<TFIBQuery> q(New<TFIBQuery>(nullptr));
+  q->SetDatabase(Writer->DB);
+  q->SetTransaction(Writer->TR);
+  q->SQL()->SetText("INSERT INTO TMD VALUES (3, ?T, ?D, ?TS)");
+  q->ParamByName("T")->SetAsTime(late);
+  q->ParamByName("D")->SetAsDate(late);
+  q->ParamByName("TS")->SetAsDateTime(late);
+  q->ExecQuery();
+  q->SQL()->SetText("INSERT INTO TMD VALUES (4, ?T, ?D, ?TS)");
+  q->ParamByName("T")->SetAsVariant(Variant::FromDateTime(late));
+  q->ParamByName("D")->SetAsVariant(Variant::FromDateTime(late));
+  q->ParamByName("TS")->SetAsVariant(Variant::FromDateTime(late));
+  q->ExecQuery();
+  Writer->TR->Commit();
+  const auto rows = ReadBack(
+      "SELECT ID, CAST(T AS VARCHAR(20)), CAST(D AS VARCHAR(20)), CAST(TS AS VARCHAR(30)) FROM TMD ORDER BY ID");
+  ASSERT_EQ(rows.size(), 4u);
+  for (const auto& row : rows) {
+    SCOPED_TRACE("row " + row[0].AsString());
+    EXPECT_EQ(row[1].AsString(), "23:59:59.9990");
+    EXPECT_EQ(row[2].AsString(), "2026-12-18");
+    EXPECT_EQ(row[3].AsString(), "2026-12-19 00:00:00.0000");
+  }
+}
+
 // What became of a text, as bytes: the padding a CHAR column adds (blanks for NONE, zero bytes for
 // OCTETS) taken off after its length was checked.
 String Unpadded(const Variant& v, bool fixed, int32_t length, String& failure) {

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "dbaccess/StrUtil.h"
 #include "rtl/StringLists.h"
@@ -189,6 +196,137 @@ TEST(StrUtil, WildcardMatch) {
   EXPECT_EQ(IndexOfWildcard(masks.L, "db.gdb", false), 0);
   EXPECT_EQ(IndexOfWildcard(masks.L, "db.gdb", true), -1);
   EXPECT_EQ(IndexOfWildcard(masks.L, "x.FDB", false), 1);
+}
+
+// The rules of WildcardMatch taken literally, recursively (as the library once answered): fine on short
+// texts, exponential on long ones. Texts here are well-formed UTF-8; "?" takes one character.
+namespace wildcard_rules {
+using View = std::string_view;
+View Tail(View s, size_t from) { return from >= s.size() ? View() : s.substr(from); }
+size_t CharSize(View s) {
+  const auto lead = static_cast<uint8_t>(s[0]);
+  return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
+size_t FirstWildcard(View s) {
+  const size_t at = s.find_first_of("*?");
+  return at == View::npos ? s.size() : at;
+}
+bool Match(View a, View b) {
+  if (b == "*" || a == "*" || a == b) return true;
+  if (a.empty() || b.empty()) return false;
+  const bool aw = a[0] == '*' || a[0] == '?', bw = b[0] == '*' || b[0] == '?';
+  if (!aw && !bw) {
+    const size_t n = std::min(FirstWildcard(a), FirstWildcard(b));
+    if (a.substr(0, n) != b.substr(0, n)) return false;
+    return Match(Tail(a, n), Tail(b, n));
+  }
+  if (a[0] == '*') {
+    for (size_t i = 0; i < b.size(); ++i)
+      if ((b[i] == '*' || b[i] == '?' || b[i] == a[1]) && Match(Tail(a, 1), Tail(b, i))) return true;
+    return false;
+  }
+  if (b[0] == '*') {
+    for (size_t i = 0; i < a.size(); ++i)
+      if ((a[i] == '*' || a[i] == '?' || a[i] == b[1]) && Match(Tail(a, i), Tail(b, 1))) return true;
+    return false;
+  }
+  if (a[0] == b[0] || a[0] == '?' || b[0] == '?')
+    return Match(Tail(a, a[0] == '?' ? 1 : CharSize(a)), Tail(b, b[0] == '?' ? 1 : CharSize(b)));
+  return false;
+}
+}  // namespace wildcard_rules
+
+// Both sides may hold wildcards: every pair of short texts of a few characters (two Cyrillic ones sharing
+// their first byte), stars and question marks, and many longer random pairs, answer as the rules do.
+TEST(StrUtil, WildcardMatchAnswersAsItsRules) {
+  const char* const pieces[] = {"a", "ж", "*", "?"};
+  std::vector<std::string> texts{""};
+  for (size_t from = 0, length = 1; length <= 4; ++length) {
+    const size_t to = texts.size();
+    for (size_t i = from; i < to; ++i)
+      for (const char* p : pieces) texts.push_back(texts[i] + p);
+    from = to;
+  }
+  int64_t matches = 0;
+  for (const std::string& a : texts)
+    for (const std::string& b : texts) {
+      const bool expected = wildcard_rules::Match(CollapseWildcards(a), CollapseWildcards(b));
+      ASSERT_EQ(WildcardMatch(a, b), expected) << a << " | " << b;
+      matches += expected;
+    }
+  EXPECT_GT(matches, 10000);  // both answers are common
+  const char* const more[] = {"a", "b", "ж", "з", "*", "?", "ab", "*a", "?ж"};
+  std::mt19937 rng(20261218);
+  const auto random = [&] {
+    std::string s;
+    for (size_t n = rng() % 12; n-- > 0;) s += more[rng() % std::size(more)];
+    return s;
+  };
+  for (int i = 0; i < 40000; ++i) {
+    const std::string a = random(), b = random();
+    ASSERT_EQ(WildcardMatch(a, b), wildcard_rules::Match(CollapseWildcards(a), CollapseWildcards(b))) << a << " | " << b;
+  }
+  // "?" is one character of several bytes, and a byte that is no character's start is a character of its own:
+  // it is no part of another one (the rules on bytes let it match half of "ж").
+  EXPECT_TRUE(WildcardMatch("?", "ж"));
+  EXPECT_TRUE(WildcardMatch("*ж", "жж"));
+  EXPECT_FALSE(WildcardMatch("\xD0?", "ж"));
+  EXPECT_FALSE(WildcardMatch("*\xB6", "ж"));
+  EXPECT_TRUE(WildcardMatch("\xD0?", "\xD0x"));
+}
+
+// Long texts against many stars or question marks, in either place, answer in time linear in the texts
+// and without a recursion per character. The bounds are on the processor time of the calls alone: 0.5 s
+// for the short texts the rules taken literally take 4 s (14 "*a" then "b" against 28 letters) and a
+// minute (16) on; 2 s for the long ones, on which they overflowed the stack (70,000 "*a" against 200,000
+// letters); each call takes at most some 0.2 s here under the sanitizers on a loaded machine.
+TEST(StrUtil, WildcardMatchOnLongTextsInLinearTime) {
+  const auto repeat = [](const char* piece, size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += piece;
+    return s;
+  };
+  const auto cpu = [] {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  };
+  const std::string letters = repeat("a", 200000), cyrillic = repeat("я", 200000);
+  struct Case {
+    std::string Pattern, Text;
+    bool Match;
+  } cases[] = {
+      {repeat("*a", 14) + "b", repeat("a", 28), false},
+      {repeat("*a", 16) + "b", repeat("a", 32), false},
+      {repeat("*a", 70000), letters, true},
+      {repeat("*a", 100000), letters, true},
+      {repeat("*a", 100000) + "b", letters, false},
+      {repeat("*a", 100000) + "b", letters + "b", true},
+      {repeat("?", 200000), letters, true},
+      {repeat("?", 200000), cyrillic, true},
+      {repeat("?", 200000) + "?", letters, false},
+      {"*" + repeat("?", 100000), letters, false},
+      {"*" + repeat("a", 100000) + "b", letters, false},
+      {repeat("*я", 100000) + "ы", cyrillic, false},
+      {repeat("*a?", 60000), letters, true},
+  };
+  double worst = 0;
+  for (const Case& c : cases)
+    for (const bool patternFirst : {true, false}) {
+      SCOPED_TRACE(c.Pattern.substr(0, 12) + "... (" + std::to_string(c.Pattern.size()) + " bytes) against " +
+                   std::to_string(c.Text.size()) + " bytes" + (patternFirst ? "" : ", the other way round"));
+      const String a = patternFirst ? c.Pattern : c.Text, b = patternFirst ? c.Text : c.Pattern;
+      const double start = cpu();
+      const bool match = WildcardMatch(a, b);
+      const double took = cpu() - start;
+      EXPECT_EQ(match, c.Match);
+      EXPECT_LT(took, c.Text.size() < 100 ? 0.5 : 2.0);
+      worst = std::max(worst, took);
+    }
+  RecordProperty("worst_seconds", std::to_string(worst));
+  // The first match of a list, as IndexOfWildcard asks it.
+  Lines masks{"*b", "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*ab", "?*a"};
+  EXPECT_EQ(IndexOfWildcard(masks.L, letters, true), 2);
 }
 
 TEST(StrUtil, SQLLikeMatch) {

@@ -285,6 +285,26 @@ TEST_F(MemDataFixture, IndexFollowsInsertsEditsAndDeletes) {
   EXPECT_TRUE(VarIsNull(ds->Lookup("num", 1000, "name")));
 }
 
+// A record holds its texts in the bytes they take, so an edit that lengthens one moves the record: an
+// index whose order the edit keeps stays clean and finds the record where it now is.
+TEST_F(MemDataFixture, AnIndexFollowsARecordWhoseTextGrows) {
+  TdxMemIndex* idx = ds->Indexes()->Add();
+  idx->SetFieldName("num");
+  ds->Open();
+  for (int i = 0; i < 20; ++i) AddRow("r", i);
+  ASSERT_TRUE(ds->Locate("num", 7, {}));
+  ASSERT_FALSE(idx->IsDirty());
+  for (const char* text : {"a much longer text", "", "Ёлка"}) {
+    ds->Edit();
+    name->SetAsString(text);
+    ds->Post();
+    EXPECT_FALSE(idx->IsDirty()) << text;
+    EXPECT_EQ(VarToStr(ds->Lookup("num", 7, "name")), text);
+    EXPECT_TRUE(ds->Locate("num", 7, {}));
+    EXPECT_EQ(name->AsString(), text);
+  }
+}
+
 TEST_F(MemDataFixture, FilterKeepsAcceptedRecordsAndDropsARejectedPost) {
   ds->Open();
   for (int i = 1; i <= 6; ++i) AddRow("r", i);

@@ -24,16 +24,21 @@ struct StoreFixture : ::testing::Test {
     cols[2].DataSize = 8;
     store.SetLayout(cols, 1, 0);
   }
-  // Appends a record; a null name or amount is given as nullptr / INT64_MIN.
-  void Add(int32_t recId, const char* name, int64_t amount = INT64_MIN) {
-    TMemRecord r = store.NewRecord();
-    SetSlotInt64(store.Column(0), r.Data + store.Column(0).Offset, recId);
+  // A record image; a null name or amount is given as nullptr / INT64_MIN.
+  std::vector<uint8_t> Image(int32_t recId, const char* name, int64_t amount = INT64_MIN) {
+    std::vector<uint8_t> image(static_cast<size_t>(store.RecordSize()));
+    SetSlotInt64(store.Column(0), image.data() + store.Column(0).Offset, recId);
     if (name) {
-      uint8_t* slot = r.Data + store.Column(1).Offset;
+      uint8_t* slot = image.data() + store.Column(1).Offset;
       slot[0] = 1;
       std::memcpy(slot + 1, name, std::strlen(name));
     }
-    if (amount != INT64_MIN) SetSlotInt64(store.Column(2), r.Data + store.Column(2).Offset, amount);
+    if (amount != INT64_MIN) SetSlotInt64(store.Column(2), image.data() + store.Column(2).Offset, amount);
+    return image;
+  }
+  // Appends a record.
+  void Add(int32_t recId, const char* name, int64_t amount = INT64_MIN) {
+    TMemRecord r = store.MakeRecord(Image(recId, name, amount).data(), nullptr);
     r.Bookmark = recId;
     store.Insert(store.Count(), r);
   }
@@ -100,15 +105,14 @@ TEST_F(StoreFixture, BisectFindsTheFirstOfARunOrWhereTheKeyBelongs) {
     Add(id, name);
   store.Sort(1, false, false);
   const TMemColumn& col = store.Column(1);
-  auto at = [&](int32_t i) { return store.Record(i).Data + col.Offset; };
+  auto at = [&](int32_t i) { return store.Value(1, store.Record(i).Data); };
   struct Case { const char* key; bool found; int32_t pos; };
   for (const Case& c : {Case{"c", true, 1}, Case{"a", true, 0}, Case{"d", false, 3}, Case{"f", false, 4},
                         Case{"0", false, 0}}) {
-    std::vector<uint8_t> key(static_cast<size_t>(col.DataSize + 1));
-    key[0] = 1;
-    std::memcpy(key.data() + 1, c.key, std::strlen(c.key));
+    TMemKeySlot key;
+    MakeKeySlot(col, Variant(c.key), key);
     int32_t pos = -1;
-    EXPECT_EQ(BisectSlots(col, key.data(), false, false, 0, store.Count(), at, pos), c.found) << c.key;
+    EXPECT_EQ(BisectValues(col, key.Value(), false, false, 0, store.Count(), at, pos), c.found) << c.key;
     EXPECT_EQ(pos, c.pos) << c.key;
   }
 }
@@ -128,8 +132,12 @@ TEST_F(StoreFixture, IndexKeepsItsOrderAndFindsPositionsAfterRecordsMove) {
   EXPECT_EQ(index.PositionOf(store, 0), 2);
   EXPECT_EQ(index.PositionOf(store, 2), 0);
   EXPECT_TRUE(index.InOrder(store, store.Record(1).Data, 1, false, false));
-  // An edit that breaks the order is seen.
-  std::memcpy(store.Record(1).Data + store.Column(1).Offset + 1, "z", 1);
+  // An edit that breaks the order is seen, also when the edited record's block moves.
+  const uint8_t* was = store.Record(1).Data;
+  store.StoreRecord(store.Record(1), Image(3, "z").data(), nullptr);
+  index.Replace(was, store.Record(1).Data);
+  EXPECT_FALSE(index.InOrder(store, store.Record(1).Data, 1, false, false));
+  store.StoreRecord(store.Record(1), Image(3, "longer than one").data(), nullptr);
   EXPECT_FALSE(index.InOrder(store, store.Record(1).Data, 1, false, false));
 }
 
@@ -138,14 +146,13 @@ TEST_F(StoreFixture, WideStringsAreCopiedAndFreedWithTheirRecords) {
   cols[0].Kind = TMemKind::mkWideString;
   store.SetLayout(cols, 0, -1);
   EXPECT_EQ(store.Column(0).DataSize, static_cast<int32_t>(sizeof(void*)));
-  TMemRecord r = store.NewRecord();
   std::vector<uint8_t> image(static_cast<size_t>(store.RecordSize()));
   WideString w = u"Привет";
   image[0] = 1;
   SetSlotWide(image.data(), &w);
-  store.CopyData(r.Data, image.data());
-  ASSERT_NE(SlotWide(r.Data), &w);
-  EXPECT_EQ(SlotString(store.Column(0), r.Data), "Привет");
+  TMemRecord r = store.MakeRecord(image.data(), nullptr);
+  ASSERT_NE(SlotWide(store.FixedSlot(0, r.Data)), &w);
+  EXPECT_EQ(ValueString(store.Column(0), store.Value(0, r.Data)), "Привет");
   store.Insert(0, r);
   store.Clear();  // the sanitizer build reports a leak if the copy stays
 }
@@ -191,7 +198,7 @@ TEST(MemKeySlot, KeysMatchStoredValuesByTheLocateRules) {
   for (const Case& c : cases) {
     TMemKeySlot key;
     MakeKeySlot(str, c.key, key);
-    EXPECT_EQ(SlotMatches(str, slotOf(c.stored).data(), key, c.ci, c.partial), c.match)
+    EXPECT_EQ(ValueMatches(str, ImageValue(str, slotOf(c.stored).data()), key, c.ci, c.partial), c.match)
         << (c.stored ? c.stored : "null") << " / " << VarToStr(c.key);
   }
   TMemColumn i32;
@@ -200,6 +207,6 @@ TEST(MemKeySlot, KeysMatchStoredValuesByTheLocateRules) {
   TMemKeySlot k1, k2;
   MakeKeySlot(i32, Variant("42"), k1);
   MakeKeySlot(i32, Variant(42), k2);
-  EXPECT_TRUE(SlotMatches(i32, k1.Slot(), k2, false, false));
-  EXPECT_EQ(SlotToVariant(i32, k1.Slot()).AsInteger(), 42);
+  EXPECT_TRUE(ValueMatches(i32, k1.Value(), k2, false, false));
+  EXPECT_EQ(ValueToVariant(i32, k1.Value()).AsInteger(), 42);
 }

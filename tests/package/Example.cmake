@@ -2,6 +2,8 @@
 #   STEP=install       the "devel" component of the build folder BUILD into PREFIX (emptied first)
 #   STEP=example       the example SOURCE configured in WORK with the package in PREFIX as its only way to
 #                      the libraries, built, and run as PROGRAM
+#   STEP=headers       the project SOURCE, which compiles every header of the package in PREFIX alone,
+#                      configured in WORK and built (removed once it passed)
 #   STEP=subdirectory  the project SOURCE, which takes the checkout VORN_SOURCE as a folder, configured and
 #                      built in WORK/build; nothing may appear in WORK beside that folder
 #   STEP=run           PROGRAM run with --check
@@ -65,6 +67,19 @@ elseif(STEP STREQUAL "example")
   else()
     run_program("${WORK}/build/${PROGRAM}" --check)
   endif()
+  file(REMOVE_RECURSE "${WORK}")
+elseif(STEP STREQUAL "headers")
+  file(REMOVE_RECURSE "${WORK}")
+  # Without the compiler cache: it keeps nothing of a check that makes no object code.
+  set(CCACHE "")
+  configure("${SOURCE}" "${WORK}" "-DCMAKE_PREFIX_PATH=${PREFIX}")
+  # Every header that fails is named, not only the first.
+  if(GENERATOR MATCHES "Ninja")
+    set(_going -k 0)
+  else()
+    set(_going -k)
+  endif()
+  run_checked("${CMAKE_COMMAND}" --build "${WORK}" -j 2 -- ${_going})
   file(REMOVE_RECURSE "${WORK}")
 elseif(STEP STREQUAL "subdirectory")
   # The build folder is kept between runs: a later run builds only what changed.

@@ -47,6 +47,9 @@ inline constexpr const char* cxSDataInvalidStreamFormat = "Неверный фо
 inline constexpr const char* cxSDataDetailFilterControllerNotFound = "DetailFilterController не найден";
 inline constexpr const char* cxSDataNotInGridMode = "DataController не в GridMode";
 inline constexpr const char* cxSDataKeyFieldNotFound = "Ключевое поле не найдено";
+inline constexpr const char* cxSDataRecordNotInDataSet =
+    "Запись, выбранная в таблице, не найдена в наборе данных: его данные изменились. Записи перечитаны, "
+    "ничего не изменено и не удалено";
 
 RTL_EXCEPTION(EcxInvalidDataControllerOperation, Exception)
 [[noreturn]] void RaiseControllerError(const String& AMessage);
@@ -884,7 +887,8 @@ public:
   // Within a pass whose conditions all test stored numbers or stored texts straight on the records'
   // cells: keeps, in their order, the records of AList that pass (AKeep passes whatever it holds), as
   // DoFilterRecord would decide each; false, with AList untouched, for any other pass. AAllInOrder says
-  // that the list holds every record, 0 to its size - 1, in that order.
+  // that the list stands for every record, 0 to its size - 1, in that order: its entries are then not
+  // read, only written.
   bool FilterRecordList(std::vector<int32_t>& AList, int32_t AKeep, bool AAllInOrder);
   virtual void RemoveItemByField(TcxCustomDataField* AField) { RemoveItemByItemLink(AField); }
 

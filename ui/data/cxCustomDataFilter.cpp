@@ -1,5 +1,6 @@
 // The controller's filter: conditions bound to its fields, the value lists of the filter drop-downs, the
 // incremental filter, and the order in which the row view applies them.
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
@@ -281,6 +282,47 @@ size_t KeepRecords(std::vector<int32_t>& AList, int32_t AKeep, bool AAllInOrder,
   return kept;
 }
 
+// The walk over every record in order for one test of a stored integer cell against a non-empty
+// interval: nothing else is asked of a record (the record being edited is put back afterwards), and
+// the cell's place and the interval are plain locals, so the loop keeps them in registers instead of
+// reading them from the test at every record.
+template <class T, bool Negated>
+size_t KeepIntegersInOrder(std::vector<int32_t>& AList, int32_t AKeep, const TcxDataStorage::TMainBuffers& ABuffers,
+                           const TcxValueDef::TPlace& ACell, const TIntegerInterval& AInterval) {
+  int32_t* const list = AList.data();
+  const int32_t n = static_cast<int32_t>(AList.size());
+  const int32_t nullByte = ACell.NullByte, dataOffset = ACell.DataOffset;
+  const uint8_t nullMask = ACell.NullMask;
+  const uint64_t low = static_cast<uint64_t>(AInterval.Low), span = AInterval.Span;
+  int32_t* out = list;
+  ABuffers.Walk(n, [&out, nullByte, dataOffset, nullMask, low, span](int32_t r, const char* b) {
+    *out = r;
+    if (!b) return;
+    T v;
+    std::memcpy(&v, b + dataOffset, sizeof v);
+    const bool inside = static_cast<uint64_t>(static_cast<int64_t>(v)) - low <= span;
+    // Without a branch on the value: a tenth kept or a half, the walk does not guess.
+    out += (static_cast<unsigned char>(b[nullByte]) & nullMask) != 0 && inside != Negated;
+  });
+  size_t kept = static_cast<size_t>(out - list);
+  if (AKeep >= 0 && AKeep < n) {
+    int32_t* at = std::lower_bound(list, out, AKeep);
+    if (at == out || *at != AKeep) {
+      std::move_backward(at, out, out + 1);
+      *at = AKeep;
+      ++kept;
+    }
+  }
+  return kept;
+}
+
+template <class T>
+size_t KeepIntegersInOrder(std::vector<int32_t>& AList, int32_t AKeep, const TcxDataStorage::TMainBuffers& ABuffers,
+                           const TcxValueDef::TPlace& ACell, const TIntegerInterval& AInterval) {
+  return AInterval.Negated ? KeepIntegersInOrder<T, true>(AList, AKeep, ABuffers, ACell, AInterval)
+                           : KeepIntegersInOrder<T, false>(AList, AKeep, ABuffers, ACell, AInterval);
+}
+
 }  // namespace
 
 bool TcxDataFilterCriteria::FilterRecordList(std::vector<int32_t>& AList, int32_t AKeep, bool AAllInOrder) {
@@ -296,7 +338,10 @@ bool TcxDataFilterCriteria::FilterRecordList(std::vector<int32_t>& AList, int32_
     const auto none = [](const char*) {};
     TIntegerInterval interval;
     if (t.Type < 2 && interval.From(t.Test)) {
-      if (t.Type == 0)
+      if (AAllInOrder && !interval.Empty)
+        kept = t.Type == 0 ? KeepIntegersInOrder<int32_t>(AList, AKeep, buffers, cell, interval)
+                           : KeepIntegersInOrder<int64_t>(AList, AKeep, buffers, cell, interval);
+      else if (t.Type == 0)
         kept = KeepRecords(AList, AKeep, AAllInOrder, buffers, [cell, interval](const char* b) {
           if (!b || cell.IsNullAt(b)) return false;
           int32_t v;

@@ -282,6 +282,15 @@ public:
   bool ActiveChanging() const { return FActiveChanging; }
   int32_t EditedRecord() const { return FEditedRecord; }
   void ForgetRecord(int32_t ARecordIndex);
+  // The bookmark a loaded record was read with; empty where it is not known (a record the controller
+  // made itself). Outside key-field mode the dataset is brought to a record by it, never by the record's
+  // place among the loaded ones: that place names another record as soon as the rows shown are not the
+  // dataset's.
+  TBookmarkStr RecordBookmark(int32_t ARecordIndex) const;
+  // The dataset was opened anew since the loaded records were read (a detail reopened for its master
+  // inside DisableControls and EnableControls, a dataset reloaded from a file): the records and their
+  // bookmarks are an earlier open's.
+  bool RowsOutdated();
 
   // The live providers whose link reaches this provider's dataset.
   std::vector<TcxDBDataProvider*> SameDataSetProviders();
@@ -300,7 +309,18 @@ private:
   template <class F>
   auto WithActiveRecord(int32_t ARecordIndex, F AReader) -> decltype(AReader());
 
+  // The loaded records' bookmarks, by record index, and the dataset's open count when they were read.
+  void BeginReadingRecords();
+  void EndReadingRecords();
+  void RecordInserted(int32_t ARecordIndex);
+  void RecordRemoved(int32_t ARecordIndex);
+
   TcxDBDataLink* FDataLink = nullptr;
+  // Packed: a bookmark's bytes per record (a dataset's bookmarks are of one size), and whether it is known.
+  std::string FRecordBookmarks;
+  std::vector<bool> FRecordBookmarkKnown;
+  size_t FBookmarkSize = 0;
+  uint32_t FReadOpenCount = 0;
   bool FInCanInitEditing = false;
   bool FInsertOnActivation = false;
   bool FIncrementalSearching = false;
@@ -550,6 +570,12 @@ public:
   // mode, grid mode, an edit under way). A detail clone the shared dataset is not positioned for is left
   // alone, unless ATakeOver: then it takes the dataset over, as focusing its row would have.
   bool MoveDataSetToRecord(int32_t ARecordIndex, bool ATakeOver);
+  // Before an edit or a delete of the record: MoveDataSetToRecord, taking the dataset over. Where the
+  // dataset cannot be brought to the record (it no longer holds it, or the rows shown are not its rows),
+  // nothing is edited or deleted: the records are read anew from the dataset and the operation is refused
+  // with a message that says why.
+  void CheckDataSetOnRecord(int32_t ARecordIndex);
+  [[noreturn]] void RefuseRecordNotInDataSet();
   void FollowForcedFocus(int32_t ARecordIndex) override;
   virtual void DoReserved202() {}
   TcxDBProviderDetailFilterAdapter* GetDetailFilterAdapter();
@@ -563,6 +589,10 @@ public:
   Variant GetRecordId(int32_t ARecordIndex) override;
   std::vector<TcxCustomDataField*> GetKeyFields() override;
   void ChangeValueTypeClass(int32_t AItemIndex, TcxValueTypeClass AClass) override;
+  // The provider forgets a deleted record as its updating one, and the records' bookmarks follow the
+  // records that moved.
+  void ShiftDetailsAfterInsert(int32_t ARecordIndex) override;
+  void ShiftDetailsAfterDelete(int32_t ARecordIndex) override;
   void UpdateField(TcxCustomDataField* AField) override;
   void UpdateFields() override;
   // A layout change of the dataset that keeps the stored values keeps the records (one load per open,

@@ -694,7 +694,14 @@ void TcxCustomGridTableController::DeleteSelection() {
   if (GridView()->OptionsData()->DeletingConfirmation()) {
     TcxGridListenerLink* link = GridView()->AddListenerLink();
     ScopeExit unlink([&] { TcxCustomGridView::RemoveListenerLink(link); });
-    const String text = TranslateString(multiple ? scxGridDeletingSelectedConfirmationText : scxGridDeletingFocusedConfirmationText);
+    const int32_t row = dc->GetFocusedRowIndex();
+    String text;
+    if (multiple)
+      text = TranslateString(scxGridDeletingSelectedConfirmationText);
+    else if (row >= 0 && dc->GetRowInfo(row).Level < dc->Groups()->GetGroupingItemCount())
+      text = GroupDeletingConfirmationText(row);
+    else
+      text = TranslateString(scxGridDeletingFocusedConfirmationText);
     const bool confirmed = ConfirmDeleteFunc()(TranslateString(scxGridConfirmationCaption), text);
     if (!confirmed || !link->GridView()) return;
   }
@@ -702,6 +709,29 @@ void TcxCustomGridTableController::DeleteSelection() {
     dc->DeleteSelection();
   else
     dc->DeleteFocused();
+}
+
+String TcxCustomGridTableController::GroupDeletingConfirmationText(int32_t ARow) {
+  TcxCustomDataController* dc = DataController();
+  // Counted as the delete takes them: the group's records, every level below it included.
+  std::vector<int32_t> records;
+  dc->Groups()->GetGroupRecords(records, ARow);
+  std::sort(records.begin(), records.end());
+  const auto count = static_cast<int64_t>(std::unique(records.begin(), records.end()) - records.begin());
+  const TcxRowInfo info = dc->GetRowInfo(ARow);
+  int32_t item = dc->Groups()->GetGroupingItemIndex(info.Level);
+  String name;
+  if (item >= 0 && item < GridView()->ItemCount()) {
+    const String caption = GridView()->Items(item)->Caption();
+    name = caption + " : " + dc->GetRowDisplayText(info, item);
+  }
+  const int64_t tens = count % 100, ones = count % 10;
+  const char* form = scxGridDeletingGroupConfirmationText5;
+  if (ones == 1 && tens != 11)
+    form = scxGridDeletingGroupConfirmationText1;
+  else if (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14))
+    form = scxGridDeletingGroupConfirmationText2;
+  return Format(TranslateString(form), {count, name});
 }
 
 void TcxCustomGridTableController::SelectAll() { DataController()->SelectAll(); }

@@ -209,6 +209,8 @@ public:
   void CancelEditCheck() { FEditCheckPending = false; }
   virtual void CreateNewRecord(bool AAppend);
   virtual void DeleteSelection();
+  // The question before the delete of a group row's records.
+  String GroupDeletingConfirmationText(int32_t ARow);
   virtual void SelectAll();
   virtual void ClearSelection();
 

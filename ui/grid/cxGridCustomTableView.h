@@ -44,6 +44,11 @@ RTL_ENUM(TcxGridFilterVisible, fvNever, fvNonEmpty, fvAlways)
 inline constexpr const char* scxGridConfirmationCaption = "Подтверждение";
 inline constexpr const char* scxGridDeletingFocusedConfirmationText = "Удалить запись?";
 inline constexpr const char* scxGridDeletingSelectedConfirmationText = "Удалить выделенные записи?";
+// A group row deletes every record of its group: the question says how many and which group (the grouped
+// column's caption and the group's value, as the group row shows them), in the count's form of the word.
+inline constexpr const char* scxGridDeletingGroupConfirmationText1 = "Удалить %d запись группы \"%s\"?";
+inline constexpr const char* scxGridDeletingGroupConfirmationText2 = "Удалить %d записи группы \"%s\"?";
+inline constexpr const char* scxGridDeletingGroupConfirmationText5 = "Удалить %d записей группы \"%s\"?";
 
 // ---- item options and styles ---------------------------------------------------------------------------------------
 

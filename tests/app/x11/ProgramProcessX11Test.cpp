@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -27,6 +28,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -190,6 +193,7 @@ protected:
     env["VORN_REGISTRY_DIR"] = Root.File("registry");
     env["FIREBIRD_LOCK"] = LockFolder;
     env["LSAN_OPTIONS"] = "use_tls=0:suppressions=" + Suppressions;
+    for (const auto& [name, value] : ExtraEnvironment) env[name] = value;
     std::vector<std::string> list;
     for (const auto& [name, value] : env) list.push_back(name + "=" + value);
     return list;
@@ -456,6 +460,8 @@ protected:
 
   scratch::Folder Root{OwnScratchPrefix()};
   std::string Display, ProgramFolder, LockFolder, Executable, Suppressions, Log;
+  // Set for the program on top of the test's own environment.
+  std::map<std::string, std::string> ExtraEnvironment;
   std::unique_ptr<desktop::Desktop> desktop_;
   std::unique_ptr<x11peer::Peer> peer_;
   pid_t pid_ = -1;
@@ -815,6 +821,160 @@ TEST_F(ProgramProcess, WithoutADisplayItSaysSoAndEndsWithStatusTwo) {
     EXPECT_EQ(FileBytes(Log), std::string(NoDisplayMessage) + "\n") << (display ? display : "no DISPLAY");
   }
   EXPECT_FALSE(FileExists(Root.File("registry/HKEY_CURRENT_USER.reg"))) << "nothing was started";
+}
+
+// ---- the units the program's forms need ----------------------------------------------------------------
+
+// What the sources say about units and classes: each folder's units (by the names they start under), each
+// class's home folder (where its metaclass is defined, else where it is declared) and its parent.
+struct TSourceIndex {
+  std::map<std::string, std::vector<std::string>> UnitsOfFolder;
+  std::map<std::string, std::string> HomeOf, ParentOf;
+};
+
+bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The identifier at `at` (after blanks), without a namespace qualifier.
+std::string NameAt(const std::string& text, size_t at) {
+  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+  size_t end = at;
+  while (end < text.size() && (IsNameChar(text[end]) || text[end] == ':')) ++end;
+  std::string name = text.substr(at, end - at);
+  const size_t colons = name.rfind("::");
+  return colons == std::string::npos ? name : name.substr(colons + 2);
+}
+
+// The text without its comments: what a comment says about a unit or a class (an example) declares none.
+std::string WithoutComments(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, 2, "//") == 0) {
+      while (i < text.size() && text[i] != '\n') ++i;
+    } else if (text.compare(i, 2, "/*") == 0) {
+      const size_t end = text.find("*/", i + 2);
+      i = end == std::string::npos ? text.size() : end + 2;
+    } else if (text[i] == '"' || text[i] == '\'') {
+      // A string's text is kept (a unit's name is one); a "//" inside it, or a quote in a character, is
+      // no comment and no string.
+      const char quote = text[i];
+      const size_t start = i++;
+      while (i < text.size() && text[i] != quote && text[i] != '\n') i += text[i] == '\\' ? 2 : 1;
+      if (i < text.size()) ++i;
+      out.append(text, start, std::min(i, text.size()) - start);
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+TSourceIndex IndexSources(const std::string& root) {
+  TSourceIndex index;
+  std::map<std::string, std::string> declaredIn;
+  for (const char* top : {"platform", "ui", "dbaccess", "datasets", "memdata", "app"}) {
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator e(root + "/" + top, ec), end; !ec && e != end; e.increment(ec)) {
+      const std::string ext = e->path().extension().string();
+      if (ext != ".h" && ext != ".cpp") continue;
+      const std::string folder = std::filesystem::relative(e->path().parent_path(), root).string();
+      const std::string text = WithoutComments(FileBytes(e->path().string()));
+      for (size_t at = text.find("RTL_CLASS("); at != std::string::npos; at = text.find("RTL_CLASS(", at + 1)) {
+        if (at > 0 && IsNameChar(text[at - 1])) continue;
+        const std::string self = NameAt(text, at + 10);
+        const size_t comma = text.find(',', at);
+        if (self.empty() || comma == std::string::npos) continue;
+        index.ParentOf.emplace(self, NameAt(text, comma + 1));
+        declaredIn.emplace(self, folder);
+      }
+      for (size_t at = text.find("RTL_DEFINE_CLASS("); at != std::string::npos; at = text.find("RTL_DEFINE_CLASS(", at + 1))
+        if (at == 0 || !IsNameChar(text[at - 1])) index.HomeOf[NameAt(text, at + 17)] = folder;
+      if (ext != ".cpp") continue;
+      // constinit const TUnit cxGridUnit{"cxGrid", {...}, ...}
+      for (size_t at = text.find("TUnit"); at != std::string::npos; at = text.find("TUnit", at + 1)) {
+        if ((at > 0 && IsNameChar(text[at - 1])) || (at + 5 < text.size() && IsNameChar(text[at + 5]))) continue;
+        size_t i = at + 5;
+        const std::string object = NameAt(text, i);
+        if (object.empty()) continue;
+        i = text.find(object, i) + object.size();
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        if (i >= text.size() || text[i] != '{') continue;
+        ++i;
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        if (i >= text.size() || text[i] != '"') continue;
+        const size_t close = text.find('"', i + 1);
+        if (close != std::string::npos) index.UnitsOfFolder[folder].push_back(text.substr(i + 1, close - i - 1));
+      }
+    }
+  }
+  for (const auto& [cls, folder] : declaredIn) index.HomeOf.emplace(cls, folder);
+  return index;
+}
+
+// The classes the program's forms name: the class of every component, and every class a property names
+// (an editor's properties class).
+std::set<std::string> ClassesOfTheForms(const std::string& root) {
+  std::set<std::string> classes;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator e(root + "/app", ec), end; !ec && e != end; e.increment(ec)) {
+    if (e->path().extension() != ".dfm") continue;
+    std::istringstream lines(FileBytes(e->path().string()));
+    for (std::string line; std::getline(lines, line);) {
+      const size_t first = line.find_first_not_of(' ');
+      if (first == std::string::npos) continue;
+      for (const char* word : {"object ", "inherited ", "inline "})
+        if (line.compare(first, std::strlen(word), word) == 0 && line.find(':') != std::string::npos)
+          classes.insert(NameAt(line, line.find(':') + 1));
+      const size_t named = line.find("ClassName = '");
+      if (named != std::string::npos) classes.insert(NameAt(line, named + 13));
+    }
+  }
+  classes.erase(std::string());
+  return classes;
+}
+
+// The program, started as a process, has started every unit of every library (source folder) that holds
+// a class its forms name or an ancestor of one: a library's units set up what its classes rely on (their
+// registries, the drop-downs of the grid's filter buttons, the editors of the filter's values). The
+// program writes the names of the units its start started where VORN_STARTED_UNITS says.
+TEST_F(ProgramProcess, EveryUnitOfTheLibrariesOfTheClassesItsFormsNameIsStarted) {
+  const std::string root = VORN_SOURCE_ROOT;
+  const TSourceIndex index = IndexSources(root);
+  const std::set<std::string> classes = ClassesOfTheForms(root);
+  // The index reads what it must: the forms name the grid's classes, whose folder holds the grid's units.
+  ASSERT_TRUE(classes.count("TcxGridDBTableView")) << "the forms' classes were not read";
+  ASSERT_EQ(index.HomeOf.count("TcxGridDBTableView") ? index.HomeOf.at("TcxGridDBTableView") : "", "ui/grid");
+  ASSERT_TRUE(index.UnitsOfFolder.count("ui/grid") && index.UnitsOfFolder.at("ui/grid").size() >= 2);
+  // Each unit needed, with a class of the forms that brings its folder in.
+  std::map<std::string, std::string> needed;
+  for (const std::string& cls : classes) {
+    EXPECT_TRUE(index.HomeOf.count(cls)) << "no source defines " << cls << ", which the forms name";
+    std::set<std::string> seen;
+    for (std::string c = cls; index.HomeOf.count(c) && seen.insert(c).second;
+         c = index.ParentOf.count(c) ? index.ParentOf.at(c) : std::string()) {
+      const auto units = index.UnitsOfFolder.find(index.HomeOf.at(c));
+      if (units == index.UnitsOfFolder.end()) continue;
+      for (const std::string& unit : units->second)
+        needed.emplace(unit, cls + (c == cls ? "" : " (through " + c + ")") + " of " + units->first);
+    }
+  }
+
+  const std::string list = Root.File("started-units");
+  ExtraEnvironment["VORN_STARTED_UNITS"] = list;
+  Start(Display.c_str());
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(WaitUntil("the list of the units started", [&] { return FileExists(list); }));
+  std::set<std::string> started;
+  std::istringstream names(FileBytes(list));
+  for (std::string name; std::getline(names, name);) started.insert(name);
+  ASSERT_TRUE(WaitUntil("the login dialog", [&] { return Shown(LoginTitle); }));
+  ASSERT_EQ(kill(pid_, SIGTERM), 0);
+  EXPECT_EQ(WaitForExit(), 0) << FileBytes(Log);
+
+  EXPECT_TRUE(started.count("VORN")) << FileBytes(list);
+  for (const auto& [unit, why] : needed)
+    EXPECT_TRUE(started.count(unit)) << "the unit " << unit << " is not started by the program, though its forms name "
+                                     << why;
 }
 
 TEST_F(ProgramProcess, TwentyStartsAndQuitsLeaveNoProcessAndNoLockBehind) {

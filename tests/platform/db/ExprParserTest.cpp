@@ -184,6 +184,43 @@ TEST_F(ExprParserTest, MalformedExpressionsRaiseDatabaseErrors) {
   }
 }
 
+// A long text refused as too long in bounded time and stack, however it is long: nested deeper than the
+// parser goes (each nesting was a few calls deeper: 200,000 "(" overflowed the stack), or a tree of more
+// nodes than the written expression can hold (a flat chain as long as the text made a tree as deep,
+// freed a call per node). Just within the limits, the same kinds of expression are read.
+TEST_F(ExprParserTest, LongExpressionsAreRefusedAsTooLong) {
+  const auto repeat = [](const char* piece, size_t n) {
+    String s;
+    for (size_t i = 0; i < n; ++i) s += piece;
+    return s;
+  };
+  const String tooLong[] = {
+      repeat("(", 200000) + "ID = 1" + repeat(")", 200000),
+      repeat("NOT ", 100000) + "ACTIVE",
+      "ID > " + repeat("-", 200000) + "1",
+      repeat("UPPER(", 50000) + "NAME" + repeat(")", 50000) + " = 'A'",
+      "ID = 1" + repeat(" OR ID = 1", 40000),
+      repeat("ID + ", 100000) + "1 > 0",
+      "ID IN (" + repeat("1, ", 100000) + "1)",
+      repeat("(", 257) + "ID = 1" + repeat(")", 257),
+      repeat("NOT ", 257) + "ACTIVE",
+  };
+  for (const String& text : tooLong) {
+    SCOPED_TRACE(text.substr(0, 20) + "... (" + IntToStr(static_cast<int32_t>(text.size())) + " bytes)");
+    try {
+      Tree(text);
+      ADD_FAILURE() << "parsed";
+    } catch (EDatabaseError& e) {
+      EXPECT_EQ(e.Message(), "Filter expression is too long");
+    }
+  }
+  EXPECT_EQ(Tree(repeat("(", 256) + "ID = 1" + repeat(")", 256)), "EQ(ID,1)");
+  EXPECT_EQ(Tree(repeat("NOT ", 256) + "ACTIVE").substr(0, 12), "NOT(NOT(NOT(");
+  const String chain = Tree("ID = 1" + repeat(" OR ID = 1", 999));
+  EXPECT_EQ(chain.substr(0, 12), "OR(OR(OR(OR(");
+  EXPECT_EQ(chain.size(), 999 * 3 + 8 + 999 * 10);
+}
+
 TEST_F(ExprParserTest, CalculatedFieldsAreRefusedUnlessInternal) {
   DS->Close();
   auto* calc = New<TIntegerField>(DS);

@@ -128,6 +128,32 @@ TEST(DateTimeEncodeTest, BeforeTheOriginTheFractionIsTheAbsoluteTimeOfDay) {
   EXPECT_EQ(TimeStampToDateTime(ts), dt);
 }
 
+// The day and the time of day of a value as a DATE or a TIME takes them: a value in the last half
+// millisecond of a day keeps its day and becomes the day's last millisecond, never the next midnight.
+TEST(DateTimeEncodeTest, TheDayAndTheTimeOfDayNeverRoundIntoTheNextDay) {
+  const TDateTime day = EncodeDate(2026, 12, 18);
+  const struct {
+    TDateTime Value;
+    int32_t Day, TimeOfDay;
+  } cases[] = {
+      {day, DateTimeToTimeStamp(day).Date, 0},
+      {day + 0.5, DateTimeToTimeStamp(day).Date, 43200000},
+      {day + 1.0 - 0.1 / MSecsPerDay, DateTimeToTimeStamp(day).Date, MSecsPerDay - 1},  // 23:59:59.9999
+      {day + 1.0 - 0.6 / MSecsPerDay, DateTimeToTimeStamp(day).Date, MSecsPerDay - 1},  // 23:59:59.9994
+      {day + 1.0 - 1.6 / MSecsPerDay, DateTimeToTimeStamp(day).Date, MSecsPerDay - 2},
+      {day + 0.4 / MSecsPerDay, DateTimeToTimeStamp(day).Date, 0},
+      {1.0 - 0.1 / MSecsPerDay, DateDelta, MSecsPerDay - 1},
+      // Before 1899-12-30 the time of day counts away from zero.
+      {-1.0 - (1.0 - 0.1 / MSecsPerDay), DateDelta - 1, MSecsPerDay - 1},
+      {-1.25, DateDelta - 1, 6 * 3600000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Value);
+    EXPECT_EQ(DateTimeToDayNumber(c.Value), c.Day);
+    EXPECT_EQ(DateTimeToTimeOfDayMSecs(c.Value), c.TimeOfDay);
+  }
+}
+
 TEST(DateTimeEncodeTest, TimeStampConversions) {
   EXPECT_EQ(DateTimeToTimeStamp(0), (TTimeStamp{0, DateDelta}));
   EXPECT_EQ(DateTimeToTimeStamp(EncodeDate(1, 1, 1)), (TTimeStamp{0, 1}));

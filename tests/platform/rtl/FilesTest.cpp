@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -271,6 +273,33 @@ TEST(PathPieces, ExpandFileNameCaseFindsTheSpellingOnDisk) {
   TFilenameCaseMatch match = mkExactMatch;
   EXPECT_EQ(ExpandFileNameCase(dir / "missing/db.gdb", match), dir / "missing/db.gdb");
   EXPECT_EQ(match, mkNone);
+}
+
+// Folders are made from the outermost missing one in, for a path of many levels too: 100,000 levels were
+// a call each (the stack ran out); a path longer than any name the system takes is refused at once, with
+// nothing made.
+TEST(FileOps, ForceDirectoriesMakesEveryMissingLevel) {
+  TempDir dir;
+  EXPECT_TRUE(ForceDirectories(dir / "a/b/c/"));
+  EXPECT_TRUE(DirectoryExists(dir / "a/b/c"));
+  EXPECT_TRUE(ForceDirectories(dir / "a/b/c/d/e"));
+  EXPECT_TRUE(DirectoryExists(dir / "a/b/c/d/e"));
+  WriteText(dir / "a/file", "x");
+  EXPECT_FALSE(ForceDirectories(dir / "a/file/below"));  // a file in the way
+  EXPECT_FALSE(DirectoryExists(dir / "a/file/below"));
+  EXPECT_TRUE(ForceDirectories("/"));
+  EXPECT_FALSE(ForceDirectories(""));
+  String levels = dir / "deep";
+  for (int i = 0; i < 100000; ++i) levels += "/x";
+  errno = 0;
+  EXPECT_FALSE(ForceDirectories(levels));
+  EXPECT_EQ(errno, ENAMETOOLONG);
+  EXPECT_FALSE(DirectoryExists(dir / "deep"));
+  // Just within the longest path: every level made.
+  String within = dir / "w";
+  while (within.size() + 201 < PATH_MAX) within += "/" + String(200, 'y');
+  EXPECT_TRUE(ForceDirectories(within));
+  EXPECT_TRUE(DirectoryExists(within));
 }
 
 TEST(FileOps, CreateCopyRenameAndDeleteWithCyrillicNames) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <tuple>
 
 #include "SuiteDatabase.h"
 #include "datasets/pZAZDataSet.h"
@@ -113,7 +114,7 @@ protected:
   TcxDBDataController* Detail(TcxCustomDataRelation* ARelation, int32_t ARecord) {
     auto* dc = New<TcxDBDataController>(nullptr);
     Bind(dc, {"ID", "MID", "TXT"});
-    dc->SetKeyFieldNames("ID");
+    if (DetailKeys) dc->SetKeyFieldNames("ID");
     dc->SetDetailKeyFieldNames("MID");
     dc->SetMasterKeyFieldNames("ID");
     if (Pattern) dc->SetDataModeController(Pattern->DataModeController());
@@ -164,6 +165,7 @@ protected:
   TMasterController* Master = nullptr;
   TcxDBDataController* Pattern = nullptr;
   TcxCustomDataRelation* Relation = nullptr;
+  bool DetailKeys = true;  // the detail level's controllers know their records by ID
 };
 
 TEST_F(DBMasterDetail, ClonesReadTheirMastersRowsAndChildrenAreAskedOfTheDetailDataSet) {
@@ -358,6 +360,48 @@ TEST_F(DBMasterDetail, InSqlModeEachCloneReQueriesTheDetailDataSetWithItsMasters
   EXPECT_EQ(Ids(first), (std::vector<int>{11, 12, 13}));
   // A SQL-mode detail is not searched for children: they are assumed.
   EXPECT_TRUE(Master->GetDetailHasChildren(2, 0));
+}
+
+// In SQL mode without key fields a clone's records are found in the dataset by the bookmarks they were read
+// with: a clone that re-queries the dataset for its master reads its rows of the new open, and focusing one
+// of them puts the dataset on it, after another clone had the dataset re-queried for its own master.
+TEST_F(DBMasterDetail, InSqlModeWithoutKeysAFocusedRowPutsTheDataSetOnItsRecordAfterTheOtherClonesReQuery) {
+  DetailKeys = false;
+  Build("SELECT ID, MID, TXT FROM D WHERE MID = :MID ORDER BY ID", [](TcxDBDataModeController* mode) {
+    mode->SetDetailInSQLMode(true);
+    mode->OnDetailIsCurrentQuery = [](TcxDBDataModeController*, TDataSet* ds, const String& names, const Variant& keys,
+                                      bool& current) {
+      current = ds->Active() && VariantValuesEqual(static_cast<TpZAZDataSet*>(ds)->ParamValue(names), keys);
+    };
+    mode->OnDetailFirst = [](TcxDBDataModeController*, TDataSet* ds, const String& names, const Variant& keys,
+                             bool& reopened) {
+      auto* zaz = static_cast<TpZAZDataSet*>(ds);
+      if (ds->Active() && VariantValuesEqual(zaz->ParamValue(names), keys)) {
+        ds->First();
+        return;
+      }
+      int32_t index = -1;
+      ASSERT_TRUE(zaz->ParamExist(names, index));
+      ds->Close();
+      zaz->SetParamValue(index, keys);
+      ds->Open();
+      reopened = true;
+    };
+  });
+  TcxDBDataController* first = Clone(0);   // master 1: 11, 12, 13
+  TcxDBDataController* second = Clone(1);  // master 2: 21, 22
+  ASSERT_FALSE(first->IsKeyFieldMode());
+  for (const auto& [clone, row, id] : {std::tuple{first, 2, 13}, std::tuple{second, 1, 22}, std::tuple{first, 1, 12},
+                                       std::tuple{second, 0, 21}, std::tuple{first, 0, 11}}) {
+    SCOPED_TRACE(id);
+    clone->ChangeFocusedRowIndex(row);
+    EXPECT_EQ(FocusedId(clone), id);
+    EXPECT_EQ(Id(DetailSet), id);
+  }
+  // An edit goes to the focused row.
+  ASSERT_TRUE(first->SetEditValue(2, Variant(String("zz")), evsValue));
+  first->Post();
+  EXPECT_EQ(VarToStr(Value("SELECT LIST(ID) FROM D WHERE TXT = 'zz'")), String("11"));
 }
 
 // Master keys a few units apart past 2^53 (and past 2^62) are told apart exactly: each master's clone reads

@@ -163,6 +163,23 @@ TEST_F(ControllerFilter, RecordBeingInsertedStaysUntilPosted) {
   EXPECT_EQ(Rows(), (std::vector<int32_t>{3}));
 }
 
+// A record being edited stays in the rows whatever a refresh meanwhile finds in it, for a condition on a
+// stored number too (tested straight on the cells, the record put back in its place).
+TEST_F(ControllerFilter, RecordBeingEditedStaysUntilPosted) {
+  F()->AddItem(nullptr, C->GetItem(kAge), foBetween, VarArrayOf({20, 35}), "20 и 35");
+  F()->SetActive(true);
+  EXPECT_EQ(Rows(), (std::vector<int32_t>{0, 1}));
+  C->ChangeFocusedRecordIndex(1);
+  C->Edit();
+  C->SetEditValue(kAge, 99, evsValue);
+  C->UpdateData();
+  C->Refresh();
+  EXPECT_EQ(Rows(), (std::vector<int32_t>{0, 1}));
+  C->ChangeFocusedRecordIndex(0);  // the edit goes into the record
+  C->Refresh();
+  EXPECT_EQ(Rows(), (std::vector<int32_t>{0}));
+}
+
 TEST_F(ControllerFilter, RemovingAFieldRemovesItsConditions) {
   F()->AddItem(nullptr, C->GetItem(kAge), foGreater, 20, "20");
   TcxFilterCriteriaItemList* g = F()->Root()->AddItemList(fboOr);

@@ -11,6 +11,7 @@
 
 #include "GridTestSupport.h"
 #include "memdata/dxmdaset.h"
+#include "rtl/ScopeExit.h"
 #include "ui/grid/cxGridCustomTableController.h"
 #include "ui/grid/cxGridDBTableView.h"
 
@@ -164,6 +165,47 @@ TEST_F(FocusedRowDataSetTest, TheDataSetStandsOnTheRowTheViewFocusedByItself) {
       EXPECT_EQ(Names(), expected);
     }
   }
+}
+
+// The question before a delete through a group row, answered as the test says; what it asked is kept.
+struct TGroupQuestion {
+  static inline std::vector<String> Asked;
+  static inline bool Answer = false;
+  static bool Ask(const String&, const String& AText) {
+    Asked.push_back(AText);
+    return Answer;
+  }
+};
+
+// Del on a collapsed group row of the DB view: the question names the group and how many records go; a
+// refusal leaves the dataset as it was, a yes deletes exactly the group's records.
+TEST_F(FocusedRowDataSetTest, DelOnAGroupRowAsksForTheGroupsRecordsAndDeletesThoseOrNone) {
+  const TcxGridConfirmDeleteFunc saved = SetGridConfirmDeleteFunc(&TGroupQuestion::Ask);
+  ScopeExit restore{[saved] { SetGridConfirmDeleteFunc(saved); }};
+  View->Columns(3)->SetGroupIndex(0);
+  DC()->Groups()->FullCollapse();
+  Idle();
+  // Kind x, then kind y (records 3 and 4).
+  DC()->ChangeFocusedRowIndex(1);
+  ASSERT_TRUE(FocusedIsGroupRow());
+  const std::map<int, std::string> before = Names();
+  auto* controller = static_cast<TcxCustomGridTableController*>(View->Controller());
+  for (bool answer : {false, true}) {
+    TGroupQuestion::Asked.clear();
+    TGroupQuestion::Answer = answer;
+    uint16_t key = VK_DELETE;
+    controller->KeyDown(key, {});
+    Idle();
+    EXPECT_EQ(TGroupQuestion::Asked, std::vector<String>{"Удалить 2 записи группы \"KIND : y\"?"});
+    if (!answer) {
+      EXPECT_EQ(Names(), before) << "refused: nothing deleted";
+    }
+  }
+  std::map<int, std::string> expected = before;
+  expected.erase(3);
+  expected.erase(4);
+  EXPECT_EQ(Names(), expected);
+  EXPECT_EQ(DC()->GetRecordCount(), 4);
 }
 
 }  // namespace

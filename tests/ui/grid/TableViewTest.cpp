@@ -292,6 +292,50 @@ TEST_F(TableViewTest, DeleteAsksTheRightQuestion) {
   }
 }
 
+// Del on a group row deletes every record of the group: the question says how many, in the count's form of
+// the word, and which group (the grouped column's caption and the group's value, as its row shows them). A
+// refusal deletes nothing; a yes deletes exactly the group's records, its subgroups' included.
+TEST_F(TableViewTest, DeleteOnAGroupRowNamesTheGroupAndHowManyRecordsGo) {
+  struct TCase {
+    int32_t InGroup;  // records of city "Riga"; one record of "Oslo" besides
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {1, "Удалить 1 запись группы \"City : Riga\"?"},    {2, "Удалить 2 записи группы \"City : Riga\"?"},
+      {4, "Удалить 4 записи группы \"City : Riga\"?"},    {5, "Удалить 5 записей группы \"City : Riga\"?"},
+      {11, "Удалить 11 записей группы \"City : Riga\"?"}, {12, "Удалить 12 записей группы \"City : Riga\"?"},
+      {21, "Удалить 21 запись группы \"City : Riga\"?"},  {22, "Удалить 22 записи группы \"City : Riga\"?"},
+      {25, "Удалить 25 записей группы \"City : Riga\"?"},
+  };
+  TcxCustomDataController* dc = View->DataController();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.InGroup);
+    std::vector<std::vector<String>> rows = {{"x", "1", "Oslo"}};
+    for (int32_t i = 0; i < c.InGroup; ++i) rows.push_back({"r" + std::to_string(i), std::to_string(i % 2), "Riga"});
+    View->Columns(2)->SetGroupIndex(-1);
+    View->Columns(1)->SetGroupIndex(-1);
+    FillRows(rows);
+    View->Columns(2)->SetGroupIndex(0);
+    // A second level below: the group row of Riga takes its subgroups' records with it.
+    if (c.InGroup > 2) View->Columns(1)->SetGroupIndex(1);
+    Idle();
+    dc->Groups()->FullCollapse();
+    Idle();
+    // Oslo's group row first, then Riga's.
+    Controller()->SetFocusedRecordIndex(1);
+    ASSERT_LT(dc->GetRowInfo(dc->GetFocusedRowIndex()).Level, dc->Groups()->GetGroupingItemCount());
+    for (bool answer : {false, true}) {
+      TConfirmations::Texts.clear();
+      TConfirmations::Answer = answer;
+      Key(VK_DELETE, answer ? TShiftState{ssCtrl} : TShiftState{});
+      ASSERT_EQ(TConfirmations::Texts.size(), 1u);
+      EXPECT_EQ(TConfirmations::Texts[0], String(c.Text));
+      EXPECT_EQ(dc->GetRecordCount(), answer ? 1 : c.InGroup + 1);
+    }
+    EXPECT_EQ(VarToStr(dc->GetValue(0, 2)), String("Oslo"));
+  }
+}
+
 TEST_F(TableViewTest, DeleteWithoutConfirmationOrWhenRefused) {
   FillRows(kRows);
   Controller()->SetFocusedRecordIndex(0);

@@ -444,8 +444,8 @@ void TcxCustomDataControllerInfo::Update() {
     PrepareExpandingSave();
     if (changes & dcicLoad) {
       const int32_t n = FDataController->GetRecordCount();
+      // Every record in order, less those the filters drop: ApplyFilters fills the list.
       FRecordList.resize(static_cast<size_t>(n));
-      for (int32_t i = 0; i < n; ++i) FRecordList[static_cast<size_t>(i)] = i;
       DropSpareSortKeys(static_cast<size_t>(n));
       ApplyFilters();
     }
@@ -511,15 +511,20 @@ void TcxCustomDataControllerInfo::ApplyFilters() {
   const bool byIncremental = dc->HasIncrementalFilter();
   TcxDataFilterCriteria* filter = dc->Filter();
   const bool byCriteria = filter->IsFiltering();
-  if (!byHandler && !byIncremental && !byCriteria) return;
+  const size_t before = FRecordList.size();
+  const auto everyRecord = [this, before] {
+    for (size_t i = 0; i < before; ++i) FRecordList[i] = static_cast<int32_t>(i);
+  };
+  if (!byHandler && !byIncremental && !byCriteria) return everyRecord();
   // Without a handler of the application's nothing changes the fields while the records are walked.
   if (!byHandler) filter->BeginFilteringPass();
   EndOnExit endPass{[filter] { filter->EndFilteringPass(); }};
   const int32_t editing = dc->Provider()->EditRecord();
-  const size_t before = FRecordList.size();
-  // Conditions that test the records' cells alone are walked in one tight pass of the criteria's own
-  // (the list was just made of every record in order).
+  // Conditions that test the records' cells alone are walked in one tight pass of the criteria's own,
+  // which writes the records it keeps into the list itself: the list of every record is not made first
+  // (on a million records, that was a tenth of the time of a filter on one stored number).
   if (byHandler || byIncremental || !filter->FilterRecordList(FRecordList, editing, true)) {
+    everyRecord();
     // Walked from the end as the handler expects; kept records are compacted in place.
     size_t keep = before;
     // Each test reads a record's buffer somewhere in memory; asking for the buffers a few records ahead

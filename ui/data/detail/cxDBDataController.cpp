@@ -272,7 +272,9 @@ bool TcxDBDataController::FieldsStillBound() {
 
 bool TcxDBDataController::LayoutKeepsStoredValues() {
   TDataSet* ds = GetDataSet();
-  if (!FRecordsRead || !ds || !ds->Active() || ds->State() == dsInsert || IsGridMode() || !FieldsStillBound())
+  // Records of an earlier open are not the dataset's, however its fields look.
+  if (!FRecordsRead || !ds || !ds->Active() || ds->State() == dsInsert || IsGridMode() || !FieldsStillBound() ||
+      DBProvider()->RowsOutdated())
     return false;
   for (int32_t i = 0; i < Fields()->Count(); ++i) {
     auto* f = static_cast<TcxDBDataField*>(Fields()->Fields(i));
@@ -522,8 +524,34 @@ bool TcxDBDataController::IsDataSetCurrentRecord(int32_t ARecordIndex) {
     if (found) p->SetCursorRecord(ARecordIndex);
     return found;
   }
-  const int32_t distance = ARecordIndex - p->CursorRecord();
-  if (distance != 0) ds->MoveBy(distance);
+  // In grid mode a record is a row of the data link's window, which the dataset fills as it stands: the
+  // distance between two rows of it is the distance between their records.
+  if (IsGridMode()) {
+    const int32_t distance = ARecordIndex - p->CursorRecord();
+    if (distance != 0) ds->MoveBy(distance);
+    p->SetCursorRecord(ARecordIndex);
+    return true;
+  }
+  // Without keys the record is the one its bookmark names, in the open it was read at. Its place among
+  // the loaded records is only the way there: the dataset usually lies that far from the record it stands
+  // on, and where it does not the bookmark takes it.
+  const TBookmarkStr mark = p->RecordBookmark(ARecordIndex);
+  if (mark.empty() || p->RowsOutdated() || !ds->Active()) return false;
+  if (p->SameBookmarks(ds->Bookmark(), mark)) {
+    p->SetCursorRecord(ARecordIndex);
+    return true;
+  }
+  if (p->CursorRecord() >= 0) {
+    const int32_t distance = ARecordIndex - p->CursorRecord();
+    if (distance != 0) ds->MoveBy(distance);
+    if (p->SameBookmarks(ds->Bookmark(), mark)) {
+      p->SetCursorRecord(ARecordIndex);
+      return true;
+    }
+  }
+  if (!p->BookmarkValid(mark)) return false;
+  ds->SetBookmark(mark);
+  if (!p->SameBookmarks(ds->Bookmark(), mark)) return false;
   p->SetCursorRecord(ARecordIndex);
   return true;
 }
@@ -543,6 +571,27 @@ bool TcxDBDataController::MoveDataSetToRecord(int32_t ARecordIndex, bool ATakeOv
   }
   if (stands && otherClone) SetDataSetCurrent(true);
   return stands;
+}
+
+void TcxDBDataController::CheckDataSetOnRecord(int32_t ARecordIndex) {
+  if (!MoveDataSetToRecord(ARecordIndex, true)) RefuseRecordNotInDataSet();
+}
+
+void TcxDBDataController::RefuseRecordNotInDataSet() {
+  // The rows shown are read anew, so that the user sees what the dataset holds before trying again.
+  if (!IsGridMode() && DBProvider()->IsActive()) DBProvider()->DataChanged(dcTotal, -1, -1);
+  RaiseControllerError(cxSDataRecordNotInDataSet);
+}
+
+void TcxDBDataController::ShiftDetailsAfterInsert(int32_t ARecordIndex) {
+  TcxCustomDataController::ShiftDetailsAfterInsert(ARecordIndex);
+  DBProvider()->RecordInserted(ARecordIndex);
+}
+
+void TcxDBDataController::ShiftDetailsAfterDelete(int32_t ARecordIndex) {
+  TcxCustomDataController::ShiftDetailsAfterDelete(ARecordIndex);
+  DBProvider()->ForgetRecord(ARecordIndex);
+  DBProvider()->RecordRemoved(ARecordIndex);
 }
 
 void TcxDBDataController::FollowForcedFocus(int32_t ARecordIndex) {
@@ -676,6 +725,7 @@ void TcxDBDataController::ReadRecords() {
   });
   p->SavePos();
   p->SetCursorRecord(-1);
+  p->BeginReadingRecords();
   FReadingRecords = true;
   EndOnExit reading{[this] { FReadingRecords = false; }};
   p->First();
@@ -689,6 +739,7 @@ void TcxDBDataController::ReadRecords() {
     p->Next();
   }
   DataStorage()->FinishLoading();
+  p->EndReadingRecords();
   FRecordsRead = true;
   p->RestorePos();
   // Without the saved record among those read, the cursor was left on the last one.

@@ -89,7 +89,8 @@ void TcxDBDataLink::DataSetChanged() {
     return;
   }
   if (!IsEditState(ds->State())) {
-    if (p->IsSmartRefresh()) {
+    // A one-record update keeps the other records: not when they are an earlier open's.
+    if (p->IsSmartRefresh() && !p->RowsOutdated()) {
       p->SmartRefreshRecord();
       DataSetScrolled(0);
     } else
@@ -569,8 +570,56 @@ Variant TcxDBDataProvider::GetValue(int32_t ARecordIndex, TcxCustomDataField* AF
 }
 
 void TcxDBDataProvider::RecordLoaded(int32_t ARecordIndex) {
-  if (DBController()->IsKeyFieldMode() || !FHasSavedBookmark || FCursorRecord != -1) return;
-  if (SameBookmarks(DataSet()->Bookmark(), FSavePos.Bookmark)) FCursorRecord = ARecordIndex;
+  if (DBController()->IsKeyFieldMode()) return;
+  const TBookmarkStr mark = DataSet()->Bookmark();
+  if (ARecordIndex >= 0) {
+    const auto index = static_cast<size_t>(ARecordIndex);
+    if (FRecordBookmarkKnown.empty()) FBookmarkSize = mark.size();
+    if (FRecordBookmarkKnown.size() <= index) {
+      FRecordBookmarkKnown.resize(index + 1, false);
+      FRecordBookmarks.resize((index + 1) * FBookmarkSize, '\0');
+    }
+    const bool fits = mark.size() == FBookmarkSize && !mark.empty();
+    if (fits) FRecordBookmarks.replace(index * FBookmarkSize, FBookmarkSize, mark);
+    FRecordBookmarkKnown[index] = fits;
+  }
+  if (!FHasSavedBookmark || FCursorRecord != -1) return;
+  if (SameBookmarks(mark, FSavePos.Bookmark)) FCursorRecord = ARecordIndex;
+}
+
+void TcxDBDataProvider::BeginReadingRecords() {
+  FRecordBookmarks.clear();
+  FRecordBookmarkKnown.clear();
+  FBookmarkSize = 0;
+}
+
+void TcxDBDataProvider::EndReadingRecords() {
+  if (TDataSet* ds = DataSet()) FReadOpenCount = ds->OpenCount();
+}
+
+void TcxDBDataProvider::RecordInserted(int32_t ARecordIndex) {
+  const auto index = static_cast<size_t>(ARecordIndex);
+  if (ARecordIndex < 0 || index >= FRecordBookmarkKnown.size()) return;
+  FRecordBookmarkKnown.insert(FRecordBookmarkKnown.begin() + ARecordIndex, false);
+  FRecordBookmarks.insert(index * FBookmarkSize, FBookmarkSize, '\0');
+}
+
+void TcxDBDataProvider::RecordRemoved(int32_t ARecordIndex) {
+  const auto index = static_cast<size_t>(ARecordIndex);
+  if (ARecordIndex < 0 || index >= FRecordBookmarkKnown.size()) return;
+  FRecordBookmarkKnown.erase(FRecordBookmarkKnown.begin() + ARecordIndex);
+  FRecordBookmarks.erase(index * FBookmarkSize, FBookmarkSize);
+}
+
+TBookmarkStr TcxDBDataProvider::RecordBookmark(int32_t ARecordIndex) const {
+  const auto index = static_cast<size_t>(ARecordIndex);
+  if (ARecordIndex < 0 || index >= FRecordBookmarkKnown.size() || !FRecordBookmarkKnown[index]) return TBookmarkStr();
+  return FRecordBookmarks.substr(index * FBookmarkSize, FBookmarkSize);
+}
+
+bool TcxDBDataProvider::RowsOutdated() {
+  TDataSet* ds = DataSet();
+  return ds && ds->Active() && DBController()->FRecordsRead && !IsGridMode() && ds->OpenCount() != FReadOpenCount;
 }
 
 void TcxDBDataProvider::LoadGridModeRecords() {
@@ -682,11 +731,11 @@ bool TcxDBDataProvider::CanInitEditing(int32_t ARecordIndex) {
   if (dc->UseNewItemRowForEditing() && dc->IsNewItemRowFocused() && !IsInserting()) {
     Insert();
     result = true;
-  } else if (!dc->MoveDataSetToRecord(ARecordIndex, true))
-    // The dataset cannot be brought to the record shown: its own current record is not edited instead.
-    result = false;
-  else
+  } else {
+    // The record edited is the one shown; its own current record is never edited instead.
+    dc->CheckDataSetOnRecord(ARecordIndex);
     result = FDataLink->Edit();
+  }
   if (result) SetChanging();
   return result;
 }
@@ -698,7 +747,7 @@ void TcxDBDataProvider::Edit() {
   }
   // The record edited is the one shown focused; where the dataset cannot be brought there, none is.
   TcxDBDataController* dc = DBController();
-  if (!dc->MoveDataSetToRecord(dc->GetFocusedRecordIndex(), true)) return;
+  dc->CheckDataSetOnRecord(dc->GetFocusedRecordIndex());
   DataSet()->Edit();
 }
 
@@ -820,7 +869,7 @@ int32_t TcxDBDataProvider::DeleteFocused() {
   const int32_t record = dc->GetFocusedRecordIndex();
   if (record < 0) return -1;
   // Only the record shown focused is deleted, never the one the dataset happens to stand on.
-  if (!dc->MoveDataSetToRecord(record, true)) return -1;
+  dc->CheckDataSetOnRecord(record);
   TDataSet* ds = DataSet();
   const bool smart = IsSmartRefresh();
   if (smart) FFocusBeforeDelete = record;
@@ -862,21 +911,38 @@ void TcxDBDataProvider::DeleteRecords(const std::vector<int32_t>& AList) {
   if (AList.empty()) return;
   TcxDBDataController* dc = DBController();
   TDataSet* ds = DataSet();
-  ds->DisableControls();
-  ScopeExit enable{[ds] { ds->EnableControls(); }};
-  if (dc->IsKeyFieldMode()) {
-    std::vector<Variant> keys;
-    for (int32_t r : AList) keys.push_back(dc->GetRecordId(r));
-    for (auto it = keys.rbegin(); it != keys.rend(); ++it)
-      if (ds->Locate(dc->KeyFieldNames(), *it, TLocateOptions())) ds->Delete();
-    return;
+  // Every record listed is found in the dataset, by its key or by the bookmark it was read with, before
+  // the first goes: a list one of whose records the dataset no longer holds deletes nothing.
+  const bool keys = dc->IsKeyFieldMode();
+  std::vector<Variant> keyValues;
+  std::vector<TBookmarkStr> marks;
+  bool found = true;
+  {
+    ds->DisableControls();
+    ScopeExit enable{[ds] { ds->EnableControls(); }};
+    if (keys) {
+      for (int32_t r : AList) keyValues.push_back(dc->GetRecordId(r));
+      for (const Variant& key : keyValues)
+        if (!(found = ds->Locate(dc->KeyFieldNames(), key, TLocateOptions()))) break;
+    } else if (!RowsOutdated()) {
+      for (int32_t r : AList) {
+        marks.push_back(RecordBookmark(r));
+        if (!(found = BookmarkValid(marks.back()))) break;
+      }
+    } else
+      found = false;
+    if (found) {
+      for (size_t i = AList.size(); i-- > 0;) {
+        if (keys)
+          ds->Locate(dc->KeyFieldNames(), keyValues[i], TLocateOptions());
+        else
+          ds->SetBookmark(marks[i]);
+        ds->Delete();
+        if (!keys) FCursorRecord = AList[i] < ds->RecordCount() ? AList[i] : AList[i] - 1;
+      }
+    }
   }
-  if (!dc->IsDataSetCurrentRecord(AList.back())) return;
-  for (auto it = AList.rbegin(); it != AList.rend(); ++it) {
-    dc->IsDataSetCurrentRecord(*it);
-    ds->Delete();
-    FCursorRecord = *it < ds->RecordCount() ? *it : *it - 1;
-  }
+  if (!found) dc->RefuseRecordNotInDataSet();
 }
 
 // The runtime's metaclasses of the classes whose home is this source.

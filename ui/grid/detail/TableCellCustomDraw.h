@@ -2,7 +2,7 @@
 // indicator painters.
 #pragma once
 
-#include "ui/grid/cxGridCustomView.h"
+#include "ui/grid/cxGridCells.h"
 
 namespace cx_grid_table {
 
