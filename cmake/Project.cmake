@@ -26,7 +26,8 @@ set(CMAKE_CXX_FLAGS_ASAN "-O1 -g1 ${_san}" CACHE STRING "" FORCE)
 # The sanitizer builds link with lld where it is installed (scripts/deps.sh installs it), else with the
 # system's linker: their test executables are of 150-350 MB, and lld links one in a third of GNU ld's time
 # (ui-editors-more_tests: 4.8 s against 14.3 s, with half the processor time). The release build keeps GNU
-# ld: lld 14 cannot pack its relative relocations (-z pack-relative-relocs, see below).
+# ld: lld 14 does not take the option that packs its relative relocations (-z pack-relative-relocs, see
+# below; it knows only its own spelling, --pack-dyn-relocs=relr).
 set(_fast_ld "")
 if(CMAKE_BUILD_TYPE MATCHES "^(Asan|Tsan)$")
   include(CheckLinkerFlag)
