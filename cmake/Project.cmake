@@ -23,8 +23,21 @@ set(CMAKE_C_FLAGS_ASAN "-O1 -g1 ${_san}" CACHE STRING "" FORCE)
 set(CMAKE_CXX_FLAGS_ASAN "-O1 -g1 ${_san}" CACHE STRING "" FORCE)
 # Its executables are linked at a fixed address (-no-pie): a position-independent one of this size spends
 # half a second at every start applying its relocations, and the suite starts an executable per CTest entry.
-set(CMAKE_EXE_LINKER_FLAGS_ASAN "${_san} -no-pie" CACHE STRING "" FORCE)
-set(CMAKE_SHARED_LINKER_FLAGS_ASAN "${_san}" CACHE STRING "" FORCE)
+# The sanitizer builds link with lld where it is installed (scripts/deps.sh installs it), else with the
+# system's linker: their test executables are of 150-350 MB, and lld links one in a third of GNU ld's time
+# (ui-editors-more_tests: 4.8 s against 14.3 s, with half the processor time). The release build keeps GNU
+# ld: lld 14 does not take the option that packs its relative relocations (-z pack-relative-relocs, see
+# below; it knows only its own spelling, --pack-dyn-relocs=relr).
+set(_fast_ld "")
+if(CMAKE_BUILD_TYPE MATCHES "^(Asan|Tsan)$")
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=lld" VORN_HAVE_LLD)
+  if(VORN_HAVE_LLD)
+    set(_fast_ld "-fuse-ld=lld")
+  endif()
+endif()
+set(CMAKE_EXE_LINKER_FLAGS_ASAN "${_san} -no-pie ${_fast_ld}" CACHE STRING "" FORCE)
+set(CMAKE_SHARED_LINKER_FLAGS_ASAN "${_san} ${_fast_ld}" CACHE STRING "" FORCE)
 # The release build (the program, its tool, the benchmarks, which measure the code as it ships, and the
 # tests when they are built with it) is hardened as Debian 12 builds its own packages (dpkg-buildflags with
 # hardening=+all): position-independent, so that the program's own code lies at a random address too; the
@@ -49,9 +62,9 @@ set(CMAKE_EXE_LINKER_FLAGS_RELEASE
 set(_tsan "-fsanitize=thread -fno-omit-frame-pointer")
 set(CMAKE_C_FLAGS_TSAN "-O1 -g1 -DVORN_ASSERTIONS ${_tsan}" CACHE STRING "" FORCE)
 set(CMAKE_CXX_FLAGS_TSAN "-O1 -g1 -DVORN_ASSERTIONS ${_tsan}" CACHE STRING "" FORCE)
-set(CMAKE_EXE_LINKER_FLAGS_TSAN "${_tsan}" CACHE STRING "" FORCE)
-set(CMAKE_SHARED_LINKER_FLAGS_TSAN "${_tsan}" CACHE STRING "" FORCE)
-set(CMAKE_MODULE_LINKER_FLAGS_TSAN "${_tsan}" CACHE STRING "" FORCE)
+set(CMAKE_EXE_LINKER_FLAGS_TSAN "${_tsan} ${_fast_ld}" CACHE STRING "" FORCE)
+set(CMAKE_SHARED_LINKER_FLAGS_TSAN "${_tsan} ${_fast_ld}" CACHE STRING "" FORCE)
+set(CMAKE_MODULE_LINKER_FLAGS_TSAN "${_tsan} ${_fast_ld}" CACHE STRING "" FORCE)
 
 # Inside another project (add_subdirectory) only the libraries are built: no tests, benchmarks or program,
 # and nothing of ours is installed with that project.

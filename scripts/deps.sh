@@ -5,6 +5,9 @@ set -euo pipefail
 packages=(
   # toolchain and test frameworks
   g++ cmake ninja-build ccache pkg-config
+  # the linker of the sanitizer builds (their test executables are of 150-350 MB; GNU ld takes three times
+  # as long over them)
+  lld
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # drawing, images and text
   libpixman-1-dev libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev

@@ -23,6 +23,8 @@ build="${VORN_TSAN_BUILD_DIR:-$here/build/tsan}"
 jobs="${VORN_JOBS:-$(nproc)}"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Tsan -DVORN_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+# scripts/test.sh builds this stage while its own tests run, and runs it afterwards.
+if [ "${VORN_TSAN_BUILD_ONLY:-0}" = 1 ]; then exit 0; fi
 
 # halt_on_error: a race fails its test instead of scrolling past; the suppressions name only reports that
 # come from system libraries built without the sanitizer (see the file).

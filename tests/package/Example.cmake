@@ -8,8 +8,20 @@
 #                      built in WORK/build; nothing may appear in WORK beside that folder
 #   STEP=run           PROGRAM run with --check
 #   STEP=clean         PREFIX removed
+#   STEP=prebuild      the builds of the steps above done ahead of the tests, in the build phase (the
+#                      target package_builds, which scripts/test.sh builds with the rest when it runs the
+#                      whole suite): with WHAT=package the install, the headers step's build in its folder
+#                      HEADERS_WORK and each example of EXAMPLES (a,b) configured and built in its folder of
+#                      WORK, with WHAT=subdirectory the subdirectory step. It never fails: its output goes
+#                      to LOG, and the tests run the same steps again in the same folders, where a failure
+#                      is theirs to report.
 # An example's folder is removed once its program passed (its executable, linked with the sanitizer
-# build's libraries, is some 200 MB), and kept for a look when it failed.
+# build's libraries, is some 200 MB), and kept for a look when it failed. An example step and the headers
+# step start from an empty folder unless the prebuild step has just built there (the mark "prebuilt" in
+# it); the step then configures and builds again, which finds everything up to date (a header that failed
+# ahead has no mark of its own and is checked again, and fails the test), and runs the example. The
+# install step copies each file's time with it, so installing afresh into the prefix leaves such a build
+# up to date.
 # A program runs on the test X server (VORN_X11_DISPLAY); without one the step says so and CTest counts
 # the entry as skipped (its SKIP_REGULAR_EXPRESSION).
 
@@ -41,21 +53,17 @@ function(run_program program)
   run_checked("${program}" ${ARGN})
 endfunction()
 
-if(STEP STREQUAL "install")
-  file(REMOVE_RECURSE "${PREFIX}")
-  run_checked("${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}" --component devel)
-elseif(STEP STREQUAL "example")
-  file(REMOVE_RECURSE "${WORK}")
-  configure("${SOURCE}" "${WORK}/build" "-DCMAKE_PREFIX_PATH=${PREFIX}")
-  run_checked("${CMAKE_COMMAND}" --build "${WORK}/build" -j 2)
-  if(PROGRAM STREQUAL "customers")
-    run_program("${WORK}/build/${PROGRAM}" --check "${WORK}/customers.fdb")
+# The folder WORK as the prebuild step left it (its mark taken away), else emptied.
+function(fresh_or_prebuilt)
+  if(EXISTS "${WORK}/prebuilt")
+    file(REMOVE "${WORK}/prebuilt")
   else()
-    run_program("${WORK}/build/${PROGRAM}" --check)
+    file(REMOVE_RECURSE "${WORK}")
   endif()
-  file(REMOVE_RECURSE "${WORK}")
-elseif(STEP STREQUAL "headers")
-  file(REMOVE_RECURSE "${WORK}")
+endfunction()
+
+# The headers project SOURCE configured in WORK against the package in PREFIX and built.
+function(check_headers)
   # Without the compiler cache: it keeps nothing of a check that makes no object code.
   set(CCACHE "")
   configure("${SOURCE}" "${WORK}" "-DCMAKE_PREFIX_PATH=${PREFIX}")
@@ -66,7 +74,27 @@ elseif(STEP STREQUAL "headers")
     set(_going -k)
   endif()
   run_checked("${CMAKE_COMMAND}" --build "${WORK}" -j 2 -- ${_going})
+endfunction()
+
+if(STEP STREQUAL "install")
+  file(REMOVE_RECURSE "${PREFIX}")
+  run_checked("${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}" --component devel)
+elseif(STEP STREQUAL "example")
+  fresh_or_prebuilt()
+  configure("${SOURCE}" "${WORK}/build" "-DCMAKE_PREFIX_PATH=${PREFIX}")
+  run_checked("${CMAKE_COMMAND}" --build "${WORK}/build" -j 2)
+  if(PROGRAM STREQUAL "customers")
+    run_program("${WORK}/build/${PROGRAM}" --check "${WORK}/customers.fdb")
+  else()
+    run_program("${WORK}/build/${PROGRAM}" --check)
+  endif()
   file(REMOVE_RECURSE "${WORK}")
+elseif(STEP STREQUAL "headers")
+  fresh_or_prebuilt()
+  check_headers()
+  file(REMOVE_RECURSE "${WORK}")
+elseif(STEP STREQUAL "headers-build")
+  check_headers()
 elseif(STEP STREQUAL "subdirectory")
   # The build folder is kept between runs: a later run builds only what changed.
   file(MAKE_DIRECTORY "${WORK}")
@@ -77,6 +105,47 @@ elseif(STEP STREQUAL "subdirectory")
   if(NOT _made STREQUAL "build")
     message(FATAL_ERROR "the configure and build made more than their build folder in ${WORK}: ${_made}")
   endif()
+elseif(STEP STREQUAL "prebuild")
+  # Each step in a cmake process of its own, as the tests run it, its output to the log.
+  set(_args "-DGENERATOR=${GENERATOR}" "-DMAKE_PROGRAM=${MAKE_PROGRAM}" "-DCXX_COMPILER=${CXX_COMPILER}"
+            "-DC_COMPILER=${C_COMPILER}" "-DCCACHE=${CCACHE}")
+  file(WRITE "${LOG}" "")
+  function(prebuild_step)
+    execute_process(COMMAND "${CMAKE_COMMAND}" ${_args} ${ARGN} -P "${CMAKE_CURRENT_LIST_FILE}"
+                    OUTPUT_VARIABLE _out ERROR_VARIABLE _out RESULT_VARIABLE _rc)
+    file(APPEND "${LOG}" "${_out}")
+    if(NOT _rc EQUAL 0)
+      file(APPEND "${LOG}" "failed (${_rc}): the test of this step will build it again and say why\n")
+      message(STATUS "package tests: a step of their build ahead failed; the test will say why (${LOG})")
+    endif()
+    set(_rc ${_rc} PARENT_SCOPE)
+  endfunction()
+  if(WHAT STREQUAL "subdirectory")
+    prebuild_step(-DSTEP=subdirectory "-DSOURCE=${SOURCE}" "-DVORN_SOURCE=${VORN_SOURCE}" "-DWORK=${WORK}")
+  elseif(WHAT STREQUAL "package")
+    prebuild_step(-DSTEP=install "-DBUILD=${BUILD}" "-DPREFIX=${PREFIX}")
+    if(_rc EQUAL 0)
+      file(REMOVE_RECURSE "${HEADERS_WORK}")
+      prebuild_step(-DSTEP=headers-build "-DSOURCE=${HEADERS_SOURCE}" "-DWORK=${HEADERS_WORK}" "-DPREFIX=${PREFIX}")
+      if(_rc EQUAL 0)
+        file(WRITE "${HEADERS_WORK}/prebuilt" "")
+      endif()
+      string(REPLACE "," ";" _examples "${EXAMPLES}")
+      foreach(_example IN LISTS _examples)
+        file(REMOVE_RECURSE "${WORK}/${_example}")
+        prebuild_step(-DSTEP=example-build "-DSOURCE=${SOURCE}/${_example}" "-DWORK=${WORK}/${_example}"
+                      "-DPREFIX=${PREFIX}")
+        if(_rc EQUAL 0)
+          file(WRITE "${WORK}/${_example}/prebuilt" "")
+        endif()
+      endforeach()
+    endif()
+  else()
+    message(FATAL_ERROR "unknown WHAT '${WHAT}'")
+  endif()
+elseif(STEP STREQUAL "example-build")
+  configure("${SOURCE}" "${WORK}/build" "-DCMAKE_PREFIX_PATH=${PREFIX}")
+  run_checked("${CMAKE_COMMAND}" --build "${WORK}/build" -j 2)
 elseif(STEP STREQUAL "clean")
   file(REMOVE_RECURSE "${PREFIX}")
 elseif(STEP STREQUAL "run")
