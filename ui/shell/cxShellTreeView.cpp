@@ -660,6 +660,10 @@ void TcxCustomInnerShellTreeView::Edit(TTreeNode* node, String& s) {
   }
   TcxPidlHolder hold(fresh);
   item->SetPidl(pp->FolderInterface().get(), pp->FolderAbsPidl(), fresh);
+  // The node shows the new name as its folder shows it (a name outside UTF-8 by its bytes' escapes, in
+  // capitals whatever was typed) at once, not once the item's details come back from their thread.
+  s = item->DisplayName;
+  node->SetText(s);
   // The node's own folder moved with the name: its children are read again when next expanded.
   if (TcxShellTreeItemProducer* own = static_cast<TcxShellTreeItemProducer*>(node->Data())) {
     node->SetData(nullptr);
