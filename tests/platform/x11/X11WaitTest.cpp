@@ -161,7 +161,18 @@ TEST_F(X11WaitTest, TheLoopsWaitLastsWithinItsBoundWhateverTheClockDoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.clock);
     Waits waits;
-    const auto took = Leaping(c.leapMs, [] { WaitMessage(); }, waits);
+    const auto took = Leaping(
+        c.leapMs,
+        [] {
+          // An event that came before the wait (a late one of the window's showing, on a busy machine) ends
+          // it before it begins; once it is handled the loop is asked again, until it waits.
+          for (int i = 0; i < 20 && gWaits.count == 0; ++i) {
+            MSG m{};
+            while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+            WaitMessage();
+          }
+        },
+        waits);
     EXPECT_GT(waits.count, 0) << "the loop never waited: the case is not made";
     EXPECT_GE(waits.least, 0) << "a wait without a limit";
     EXPECT_LE(waits.most, 1000) << "a wait past the backend's bound";
