@@ -16,13 +16,15 @@
 
 namespace scratch {
 
-// Creates an empty database owned by SYSDBA with page size 8192.
-inline void CreateDatabase(const String& path, int dialect = 3, const char* charset = "UTF8") {
+// Creates an empty database owned by SYSDBA with page size 8192 (on a server, with SYSDBA's password).
+inline void CreateDatabase(const String& path, int dialect = 3, const char* charset = "UTF8",
+                           const String& password = String()) {
   IIBClientLibrary* lib = GetClientLibraryByName(DefaultClientLibraryName).get();
   isc_db_handle db = 0;
   isc_tr_handle tr = 0;
-  const String create =
-      "CREATE DATABASE '" + path + "' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET " + charset;
+  const String create = "CREATE DATABASE '" + path + "' USER 'SYSDBA'" +
+                        (password.empty() ? String() : " PASSWORD '" + password + "'") +
+                        " PAGE_SIZE 8192 DEFAULT CHARACTER SET " + charset;
   if (lib->isc_dsql_execute_immediate(StatusVector(), &db, &tr, static_cast<unsigned short>(0), create.c_str(),
                                       static_cast<unsigned short>(dialect), nullptr))
     RaiseServerError(lib, nullptr);
@@ -51,6 +53,30 @@ inline void Exec(TFIBDatabase* db, TFIBTransaction* tr, const String& sql) {
   }
   q->Free();
 }
+
+// A connection of its own to a server's database as SYSDBA, a transaction started; rolled back and closed
+// at its end.
+struct ServerConnection {
+  ServerConnection(const String& path, const String& password) {
+    Owner = New<TComponent>(nullptr);
+    DB = New<TFIBDatabase>(Owner);
+    Configure(DB, path);
+    DB->DBParams()->Add("password=" + password);
+    TR = New<TFIBTransaction>(Owner);
+    TR->SetDefaultDatabase(DB);
+    DB->Open();
+    TR->StartTransaction();
+  }
+  ~ServerConnection() {
+    if (TR->InTransaction()) TR->Rollback();
+    DB->Close();
+    Owner->Free();
+  }
+  void Exec(const String& sql) { scratch::Exec(DB, TR, sql); }
+  TComponent* Owner = nullptr;
+  TFIBDatabase* DB = nullptr;
+  TFIBTransaction* TR = nullptr;
+};
 
 // A scratch database for one test: created in a folder of its own, connected, a transaction started.
 class DatabaseTest : public ::testing::Test {

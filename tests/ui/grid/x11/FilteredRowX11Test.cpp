@@ -25,6 +25,7 @@
 #include "forms/StdCtrls.h"
 #include "memdata/dxmdaset.h"
 #include "rtl/StringLists.h"
+#include "ScratchDatabase.h"
 #include "ScratchFolder.h"
 #include "ui/editors/cxButtons.h"
 #include "ui/editors/cxEdit.h"
@@ -64,38 +65,7 @@ std::string ParamName(const ::testing::TestParamInfo<TParam>& AInfo) {
   return std::string(kind) + how;
 }
 
-// A connection of its own to the private server's database, a transaction started.
-struct TConnection {
-  TConnection(const String& APath, const String& APassword) {
-    Owner = New<TComponent>(nullptr);
-    DB = New<TFIBDatabase>(Owner);
-    DB->SetDBName(APath);
-    DB->SetSQLDialect(3);
-    DB->DBParams()->Add("user_name=SYSDBA");
-    DB->DBParams()->Add("password=" + APassword);
-    DB->DBParams()->Add("lc_ctype=UTF8");
-    TR = New<TFIBTransaction>(Owner);
-    TR->SetDefaultDatabase(DB);
-    DB->Open();
-    TR->StartTransaction();
-  }
-  ~TConnection() {
-    if (TR->InTransaction()) TR->Rollback();
-    DB->Close();
-    Owner->Free();
-  }
-  void Exec(const String& ASql) {
-    TFIBQuery* q = New<TFIBQuery>(Owner);
-    q->SetDatabase(DB);
-    q->SetTransaction(TR);
-    q->SQL()->SetText(ASql);
-    q->ExecQuery();
-    q->Free();
-  }
-  TComponent* Owner = nullptr;
-  TFIBDatabase* DB = nullptr;
-  TFIBTransaction* TR = nullptr;
-};
+using TConnection = scratch::ServerConnection;
 
 class FilteredRowX11Test : public x11steps::FormsFixture, public ::testing::WithParamInterface<TParam> {
 protected:
@@ -106,15 +76,7 @@ protected:
     Password = pass;
     Dir = new scratch::Folder("filtered-row-x11");
     Path = "localhost/" + String(port) + ":" + Dir->File("rows.fdb");
-    IIBClientLibrary* lib = GetClientLibraryByName(DefaultClientLibraryName).get();
-    isc_db_handle db = 0;
-    isc_tr_handle tr = 0;
-    const String create = "CREATE DATABASE '" + Path + "' USER 'SYSDBA' PASSWORD '" + Password +
-                          "' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8";
-    if (lib->isc_dsql_execute_immediate(StatusVector(), &db, &tr, static_cast<unsigned short>(0), create.c_str(),
-                                        static_cast<unsigned short>(3), nullptr))
-      RaiseServerError(lib, nullptr);
-    lib->isc_detach_database(StatusVector(), &db);
+    scratch::CreateDatabase(Path, 3, "UTF8", Password);
     TConnection setup(Path, Password);
     setup.Exec("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), CITY VARCHAR(10), KIND VARCHAR(10))");
     setup.TR->Commit();

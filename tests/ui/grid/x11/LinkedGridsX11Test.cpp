@@ -25,6 +25,7 @@
 #include "forms/Dialogs.h"
 #include "forms/StdCtrls.h"
 #include "rtl/StringLists.h"
+#include "ScratchDatabase.h"
 #include "ScratchFolder.h"
 #include "ui/editors/cxTextEdit.h"
 #include "ui/grid/cxGrid.h"
@@ -62,38 +63,7 @@ std::vector<int> DetailIdsOf(int AMaster) {
   return ids;
 }
 
-// A connection of its own to the private server's database, a transaction started.
-struct TLinkedConnection {
-  TLinkedConnection(const String& APath, const String& APassword) {
-    Owner = New<TComponent>(nullptr);
-    DB = New<TFIBDatabase>(Owner);
-    DB->SetDBName(APath);
-    DB->SetSQLDialect(3);
-    DB->DBParams()->Add("user_name=SYSDBA");
-    DB->DBParams()->Add("password=" + APassword);
-    DB->DBParams()->Add("lc_ctype=UTF8");
-    TR = New<TFIBTransaction>(Owner);
-    TR->SetDefaultDatabase(DB);
-    DB->Open();
-    TR->StartTransaction();
-  }
-  ~TLinkedConnection() {
-    if (TR->InTransaction()) TR->Rollback();
-    DB->Close();
-    Owner->Free();
-  }
-  void Exec(const String& ASql) {
-    TFIBQuery* q = New<TFIBQuery>(Owner);
-    q->SetDatabase(DB);
-    q->SetTransaction(TR);
-    q->SQL()->SetText(ASql);
-    q->ExecQuery();
-    q->Free();
-  }
-  TComponent* Owner = nullptr;
-  TFIBDatabase* DB = nullptr;
-  TFIBTransaction* TR = nullptr;
-};
+using TLinkedConnection = scratch::ServerConnection;
 
 class LinkedGridsX11Test : public x11steps::FormsFixture, public ::testing::WithParamInterface<TLinkKind> {
 protected:
@@ -104,15 +74,7 @@ protected:
     Password = pass;
     Dir = new scratch::Folder("linked-grids-x11");
     Path = "localhost/" + String(port) + ":" + Dir->File("linked.fdb");
-    IIBClientLibrary* lib = GetClientLibraryByName(DefaultClientLibraryName).get();
-    isc_db_handle db = 0;
-    isc_tr_handle tr = 0;
-    const String create = "CREATE DATABASE '" + Path + "' USER 'SYSDBA' PASSWORD '" + Password +
-                          "' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8";
-    if (lib->isc_dsql_execute_immediate(StatusVector(), &db, &tr, static_cast<unsigned short>(0), create.c_str(),
-                                        static_cast<unsigned short>(3), nullptr))
-      RaiseServerError(lib, nullptr);
-    lib->isc_detach_database(StatusVector(), &db);
+    scratch::CreateDatabase(Path, 3, "UTF8", Password);
     TLinkedConnection setup(Path, Password);
     setup.Exec("CREATE TABLE M (ID INTEGER NOT NULL PRIMARY KEY, B BIGINT, N NUMERIC(18,6), NAME VARCHAR(20))");
     setup.Exec("CREATE TABLE DT (ID INTEGER NOT NULL PRIMARY KEY, MID INTEGER, MB BIGINT, MN NUMERIC(18,6), TXT VARCHAR(20))");
