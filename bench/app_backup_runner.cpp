@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/VORN.h"
@@ -26,18 +27,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <program folder>\n", argv[0]);
     return 2;
   }
+  const auto start = std::chrono::steady_clock::now();
+  auto at = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  double unitsAt = 0, loginAt = 0, runAt = 0, endAt = 0, closedAt = 0, finishedAt = 0;
   PrepareProcessEnvironment();
   headless::Init(1280, 800);
   SetClock(nullptr);  // real time: the report's throttle and the window's timers as on a screen
   StartProgramUnits();
+  unitsAt = at();
   double seconds = 0;
   int32_t lines = 0;
   std::string failure = "the backup did not run";
-  headless::WhenIdle([] { headless::ClickWindow(fmLogin->cxButton2->Handle()); });  // the empty first password
+  headless::WhenIdle([&] {
+    loginAt = at();
+    headless::ClickWindow(fmLogin->cxButton2->Handle());  // the empty first password
+  });
   headless::WhenIdle([&] {
     fmMain->bbBackupClick(nullptr);
     const auto t0 = std::chrono::steady_clock::now();
+    runAt = at();
     fmMain->btBackupAllClick(fmMain->btBackupAll);
+    endAt = at();
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     lines = fmMain->meReport->Lines()->Count();
     const String text = VarToStr(fmMain->meReport->EditValue());
@@ -47,8 +57,10 @@ int main(int argc, char** argv) {
     PostMessage(fmMain->Handle(), WM_CLOSE, 0, 0);
   });
   const int code = RunProgram(argv[1]);
+  closedAt = at();
   FinishProgramUnits();
   headless::Shutdown();
+  finishedAt = at();
   if (code != 0 && failure.empty()) failure = "the program ended with " + std::to_string(code);
   if (failure.empty()) std::printf("%.6f seconds, %d lines\n", seconds, static_cast<int>(lines));
   else std::fprintf(stderr, "%s\n", failure.c_str());
@@ -57,5 +69,13 @@ int main(int argc, char** argv) {
   // As the program's executable: the engine down before the process ends; _exit so that no engine thread
   // meets the library's static destructors.
   ShutdownDatabaseEngine();
+  // Where the process's time went, for a look at its start and end (seconds from main's start): the
+  // program's units started, the login answered, the run's start and end, the window closed and its forms
+  // and units finished, the engine shut down.
+  if (std::getenv("VORN_RUNNER_PHASES")) {
+    std::fprintf(stderr, "units %.3f login %.3f run %.3f end %.3f closed %.3f finished %.3f engine %.3f\n", unitsAt,
+                 loginAt, runAt, endAt, closedAt, finishedAt, at());
+    std::fflush(stderr);
+  }
   _exit(failure.empty() ? 0 : 1);
 }

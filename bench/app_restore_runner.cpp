@@ -32,11 +32,12 @@ int main(int argc, char** argv) {
   }
   const auto start = std::chrono::steady_clock::now();
   auto at = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-  double loginAt = 0, runAt = 0, endAt = 0;
+  double unitsAt = 0, loginAt = 0, runAt = 0, endAt = 0, closedAt = 0, finishedAt = 0;
   PrepareProcessEnvironment();
   headless::Init(1280, 800);
   SetClock(nullptr);  // real time: the report's throttle and the window's timers as on a screen
   StartProgramUnits();
+  unitsAt = at();
   double seconds = 0;
   int32_t lines = 0;
   std::string failure = "the restore did not run";
@@ -72,19 +73,25 @@ int main(int argc, char** argv) {
     PostMessage(fmMain->Handle(), WM_CLOSE, 0, 0);
   });
   const int code = RunProgram(argv[1]);
+  closedAt = at();
   FinishProgramUnits();
   headless::Shutdown();
+  finishedAt = at();
   if (code != 0 && failure.empty()) failure = "the program ended with " + std::to_string(code);
   if (failure.empty()) std::printf("%.6f seconds, %d lines\n", seconds, static_cast<int>(lines));
   else std::fprintf(stderr, "%s\n", failure.c_str());
   std::fflush(stdout);
-  // Where the process's time went, for a look at its start and end: the login, the run's start and end,
-  // the window closed.
-  if (std::getenv("VORN_RUNNER_PHASES"))
-    std::fprintf(stderr, "login %.3f run %.3f end %.3f closed %.3f\n", loginAt, runAt, endAt, at());
   std::fflush(stderr);
   // As the program's executable: the engine down before the process ends; _exit so that no engine thread
   // meets the library's static destructors.
   ShutdownDatabaseEngine();
+  // Where the process's time went, for a look at its start and end (seconds from main's start): the
+  // program's units started, the login answered, the run's start and end, the window closed and its forms
+  // and units finished, the engine shut down.
+  if (std::getenv("VORN_RUNNER_PHASES")) {
+    std::fprintf(stderr, "units %.3f login %.3f run %.3f end %.3f closed %.3f finished %.3f engine %.3f\n", unitsAt,
+                 loginAt, runAt, endAt, closedAt, finishedAt, at());
+    std::fflush(stderr);
+  }
   _exit(failure.empty() ? 0 : 1);
 }

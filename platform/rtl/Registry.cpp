@@ -1,10 +1,12 @@
 #include "rtl/Registry.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -617,13 +619,16 @@ void TRegistry::WriteRaw(const String& name, TRegDataType type, const void* data
   RegKey* k = FindKey(store->Root, FCurrentPath);
   if (!k) SetError(name);  // deleted meanwhile through another object
   RegValue* v = k->FindValue(name);
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  // The file read just now under the lock holds the value as it is written: nothing to write again (a
+  // window's stored state, the same at most closes, would rewrite and flush the whole file per value).
+  if (v && v->Type == type && v->Data.size() == size && std::equal(bytes, bytes + size, v->Data.begin())) return;
   if (!v) {
     k->Values.emplace_back();
     v = &k->Values.back();
     v->Name = name;
   }
   v->Type = type;
-  const auto* bytes = static_cast<const uint8_t*>(data);
   v->Data.assign(bytes, bytes + size);
   if (!store->Save()) SetError(name);
 }

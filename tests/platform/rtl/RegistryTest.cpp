@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "ScratchFolder.h"
 #include "rtl/Files.h"
@@ -296,6 +300,59 @@ TEST_F(RegistryTest, TheFileIsReadableTextAndNoTemporaryFilesStay) {
   EXPECT_NE(text.find("value \"Tag\" integer 3"), String::npos) << text;
   for (const auto& e : std::filesystem::directory_iterator(FDir))
     EXPECT_EQ(e.path().filename().string().find(".tmp."), String::npos) << e.path();
+}
+
+namespace {
+std::atomic<int> gRegistrySaves{0};
+}  // namespace
+
+TEST_F(RegistryTest, AWriteOfTheValueTheFileHoldsLeavesTheFileAsItIs) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(kPath + "TfmMain", true));
+  reg.WriteString("Line0000000000", "545046300754666D4D61696E");
+  reg.WriteInteger("Tag", 3);
+  struct stat before {};
+  ASSERT_EQ(::stat(File().c_str(), &before), 0);
+  gRegistrySaves = 0;
+  rtl_detail::SetRegistryWriteHook([](const String&) { ++gRegistrySaves; });
+  // The same values again, by another object too: the file is neither written nor replaced.
+  reg.WriteString("Line0000000000", "545046300754666D4D61696E");
+  reg.WriteInteger("Tag", 3);
+  TRegistry other;
+  ASSERT_TRUE(other.OpenKey(kPath + "TfmMain", false));
+  other.WriteInteger("Tag", 3);
+  EXPECT_EQ(gRegistrySaves.load(), 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(File().c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+  // A change is written: another value, the same bytes as another type, a value of another length.
+  struct TCase {
+    const char* What;
+    std::function<void()> Write;
+  };
+  const std::vector<TCase> changes{
+      {"another value", [&] { reg.WriteInteger("Tag", 4); }},
+      {"the same bytes as a binary value", [&] {
+         const int32_t four = 4;
+         reg.WriteBinaryData("Tag", &four, sizeof four);
+       }},
+      {"a longer text", [&] { reg.WriteString("Line0000000000", "545046300754666D4D61696E00"); }},
+      {"a shorter text", [&] { reg.WriteString("Line0000000000", "5450"); }},
+      {"an empty text", [&] { reg.WriteString("Line0000000000", ""); }},
+      {"a new value", [&] { reg.WriteString("Line0000000001", ""); }},
+  };
+  for (const TCase& change : changes) {
+    const int saves = gRegistrySaves.load();
+    change.Write();
+    EXPECT_EQ(gRegistrySaves.load(), saves + 1) << change.What;
+  }
+  rtl_detail::SetRegistryWriteHook(nullptr);
+  SwitchToCopyOfFiles();
+  TRegistry fresh;
+  ASSERT_TRUE(fresh.OpenKey(kPath + "TfmMain", false));
+  EXPECT_EQ(fresh.GetDataType("Tag"), rdBinary);
+  EXPECT_EQ(fresh.ReadString("Line0000000000"), "");
+  EXPECT_TRUE(fresh.ValueExists("Line0000000001"));
 }
 
 TEST(RegistryRoot, DefaultsToTheUsersConfigFolder) {
