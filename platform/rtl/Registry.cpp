@@ -1,6 +1,5 @@
 #include "rtl/Registry.h"
 
-#include <algorithm>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
