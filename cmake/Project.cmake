@@ -51,6 +51,8 @@ set(CMAKE_SHARED_LINKER_FLAGS_ASAN "${_san} ${_fast_ld}" CACHE STRING "" FORCE)
 # Side by side on a loaded machine the login showed in 1.6 times xmessage's time against 1.5 at a fixed
 # address (bench_app; the goal is 2).
 # CheckHardening.cmake reads each linked program for all of this (vorn_check_hardening).
+# Each function is compiled into a section of its own (-ffunction-sections), so that the link can lay the
+# program's start-up code side by side (vorn_start_order).
 set(_harden "-fPIE -fstack-protector-strong -D_FORTIFY_SOURCE=2 -Wformat -Werror=format-security")
 set(CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE} ${_harden} -ffunction-sections")
 set(CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE} ${_harden} -ffunction-sections")
