@@ -100,10 +100,10 @@ void TfmLogin::WndProc(TMessage& Message) {
 }
 
 void TfmLogin::ShowWork(const String& line, bool fieldKeepsTyping) {
-  if (!FWorking) {
+  const bool starting = !FWorking;
+  if (starting) {
     FWorking = true;
     FCursorBeforeWork = Screen->Cursor();
-    Screen->SetCursor(crHourGlass);
     cxButton1->SetEnabled(false);
     cxButton2->SetEnabled(false);
     lbPassword->SetVisible(false);
@@ -113,10 +113,20 @@ void TfmLogin::ShowWork(const String& line, bool fieldKeepsTyping) {
   if (!fieldKeepsTyping) edPassword->SetEnabled(false);
   lbWait->SetCaption(line);
   lbWait->SetVisible(true);
-  if (!Visible() || !HandleAllocated()) return;
+  if (!Visible() || !HandleAllocated()) {
+    if (starting) Screen->SetCursor(crHourGlass);
+    return;
+  }
   RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
   MSG pending;
   PeekMessage(&pending, nullptr, 0, 0, PM_NOREMOVE);  // the display takes what was painted
+  // The hourglass follows the picture, before the work: a cursor theme keeps it as a file of some megabytes
+  // (every frame at every size), read in a few milliseconds that the dialog, the program's first window,
+  // would otherwise wait for at the start. The display takes it at once too.
+  if (starting) {
+    Screen->SetCursor(crHourGlass);
+    PeekMessage(&pending, nullptr, 0, 0, PM_NOREMOVE);
+  }
 }
 
 void TfmLogin::EndWork(bool dropTyped) {

@@ -51,9 +51,11 @@ set(CMAKE_SHARED_LINKER_FLAGS_ASAN "${_san} ${_fast_ld}" CACHE STRING "" FORCE)
 # Side by side on a loaded machine the login showed in 1.6 times xmessage's time against 1.5 at a fixed
 # address (bench_app; the goal is 2).
 # CheckHardening.cmake reads each linked program for all of this (vorn_check_hardening).
+# Each function is compiled into a section of its own (-ffunction-sections), so that the link can lay the
+# program's start-up code side by side (vorn_start_order).
 set(_harden "-fPIE -fstack-protector-strong -D_FORTIFY_SOURCE=2 -Wformat -Werror=format-security")
-set(CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE} ${_harden}")
-set(CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE} ${_harden}")
+set(CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE} ${_harden} -ffunction-sections")
+set(CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE} ${_harden} -ffunction-sections")
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE
     "${CMAKE_EXE_LINKER_FLAGS_RELEASE} -pie -Wl,-z,relro -Wl,-z,now -Wl,-z,pack-relative-relocs")
 
@@ -342,6 +344,39 @@ function(vorn_check_hardening target)
                                -P "${VORN_ROOT}/cmake/CheckHardening.cmake"
                        VERBATIM)
   endif()
+endfunction()
+
+# vorn_start_order(<executable> <list>): in the release build, the code sections named in <list> (one a
+# line, "#" lines aside; scripts/start-order.sh writes it) are laid side by side at the head of the
+# executable's code, in the list's order, ahead of the rest. The kernel maps a program's cached pages in
+# chunks of 64 KB around every page it touches; code that the start runs, spread over the whole program,
+# made nearly all of it resident at the first window. The release objects are compiled with
+# -ffunction-sections for this (each function in a section of its own, ".text.<its symbol>").
+# The linker's own layout stays (its hardening checked by vorn_check_hardening): a script with INSERT adds
+# to it an output section ".text" that takes the listed sections first and then, with the linker's own
+# patterns (read from `ld --verbose`), all other code, so that the linker's ".text" is left empty and is
+# dropped. The program keeps a single ".text" in its read-and-execute segment, which tools that read its
+# symbols expect (valgrind takes the symbols of ".text" only). A name that matches no section (code renamed
+# or gone since the list was written) is passed over. The sanitizer builds keep the usual layout.
+function(vorn_start_order target list)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
+    return()
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${list}")
+  execute_process(COMMAND "${CMAKE_LINKER}" --verbose OUTPUT_VARIABLE _default RESULT_VARIABLE _rc ERROR_QUIET)
+  if(NOT _rc EQUAL 0 OR NOT _default MATCHES "\n  \\.text[ \t]*:[ \t\n]*{([^}]*)}")
+    message(FATAL_ERROR "vorn_start_order: cannot read the .text section of ${CMAKE_LINKER}'s own linker script")
+  endif()
+  set(_rest "${CMAKE_MATCH_1}")
+  file(STRINGS "${list}" _sections REGEX "^\\.text")
+  list(TRANSFORM _sections PREPEND "    *(")
+  list(TRANSFORM _sections APPEND ")")
+  list(JOIN _sections "\n" _body)
+  set(_script "${CMAKE_CURRENT_BINARY_DIR}/${target}-start.ld")
+  file(CONFIGURE OUTPUT "${_script}"
+       CONTENT "SECTIONS\n{\n  .text :\n  {\n${_body}\n    /* the linker's own */${_rest}}\n}\nINSERT BEFORE .fini;\n" @ONLY)
+  target_link_options(${target} PRIVATE "LINKER:-T,${_script}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${_script}")
 endfunction()
 
 # vorn_bench(<name> LIBS <targets>...): one Google Benchmark executable.

@@ -279,60 +279,77 @@ bool X11Backend::Open(const char* name, bool sharedMemory) {
   a.event_mask = PropertyChangeMask;
   x_.hidden_ = XCreateWindow(x_.dpy_, x_.root_, -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, CWEventMask, &a);
 
-  auto atom = [&](const char* n) { return XInternAtom(x_.dpy_, n, False); };
-  x_.aClipboard_ = atom("CLIPBOARD");
-  x_.aTargets_ = atom("TARGETS");
-  x_.aUtf8_ = atom("UTF8_STRING");
-  x_.aText_ = atom("TEXT");
-  x_.aIncr_ = atom("INCR");
-  x_.aProtocols_ = atom("WM_PROTOCOLS");
-  x_.aDelete_ = atom("WM_DELETE_WINDOW");
-  x_.aNetName_ = atom("_NET_WM_NAME");
-  x_.aMotif_ = atom("_MOTIF_WM_HINTS");
-  x_.aType_ = atom("_NET_WM_WINDOW_TYPE");
-  x_.aTypeNormal_ = atom("_NET_WM_WINDOW_TYPE_NORMAL");
-  x_.aTypeDialog_ = atom("_NET_WM_WINDOW_TYPE_DIALOG");
-  x_.aTypeUtility_ = atom("_NET_WM_WINDOW_TYPE_UTILITY");
-  x_.aTypePopup_ = atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
-  x_.aOpacity_ = atom("_NET_WM_WINDOW_OPACITY");
-  clip_.Open();
-  x_.aWorkArea_ = atom("_NET_WORKAREA");
-  x_.aWmCheck_ = atom("_NET_SUPPORTING_WM_CHECK");
-  x_.aFrameExtents_ = atom("_NET_FRAME_EXTENTS");
-  x_.aRequestExtents_ = atom("_NET_REQUEST_FRAME_EXTENTS");
-  x_.aNetState_ = atom("_NET_WM_STATE");
-  x_.aMaxVert_ = atom("_NET_WM_STATE_MAXIMIZED_VERT");
-  x_.aMaxHorz_ = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
-  x_.aHidden_ = atom("_NET_WM_STATE_HIDDEN");
-  x_.aWmState_ = atom("WM_STATE");
-  x_.aPid_ = atom("_NET_WM_PID");
-  x_.aNetIcon_ = atom("_NET_WM_ICON");
-  x_.aActiveWindow_ = atom("_NET_ACTIVE_WINDOW");
-  x_.aTimestamp_ = atom("VORN_TIMESTAMP");
-  x_.aHiddenAt_ = atom("VORN_HIDDEN_AT");
-  x_.aSyncRequest_ = atom("_NET_WM_SYNC_REQUEST");
-  x_.aSyncCounter_ = atom("_NET_WM_SYNC_REQUEST_COUNTER");
+  // Every atom the backend uses, interned in one request: one at a time, each was a round trip to the server
+  // (some sixty at every start, each waiting for the server to be scheduled on a busy machine).
+  const struct {
+    const char* name;
+    Atom* atom;
+  } named[] = {
+      {"CLIPBOARD", &x_.aClipboard_},
+      {"TARGETS", &x_.aTargets_},
+      {"UTF8_STRING", &x_.aUtf8_},
+      {"TEXT", &x_.aText_},
+      {"INCR", &x_.aIncr_},
+      {"WM_PROTOCOLS", &x_.aProtocols_},
+      {"WM_DELETE_WINDOW", &x_.aDelete_},
+      {"_NET_WM_NAME", &x_.aNetName_},
+      {"_MOTIF_WM_HINTS", &x_.aMotif_},
+      {"_NET_WM_WINDOW_TYPE", &x_.aType_},
+      {"_NET_WM_WINDOW_TYPE_NORMAL", &x_.aTypeNormal_},
+      {"_NET_WM_WINDOW_TYPE_DIALOG", &x_.aTypeDialog_},
+      {"_NET_WM_WINDOW_TYPE_UTILITY", &x_.aTypeUtility_},
+      {"_NET_WM_WINDOW_TYPE_POPUP_MENU", &x_.aTypePopup_},
+      {"_NET_WM_WINDOW_OPACITY", &x_.aOpacity_},
+      {"_NET_WORKAREA", &x_.aWorkArea_},
+      {"_NET_SUPPORTING_WM_CHECK", &x_.aWmCheck_},
+      {"_NET_FRAME_EXTENTS", &x_.aFrameExtents_},
+      {"_NET_REQUEST_FRAME_EXTENTS", &x_.aRequestExtents_},
+      {"_NET_WM_STATE", &x_.aNetState_},
+      {"_NET_WM_STATE_MAXIMIZED_VERT", &x_.aMaxVert_},
+      {"_NET_WM_STATE_MAXIMIZED_HORZ", &x_.aMaxHorz_},
+      {"_NET_WM_STATE_HIDDEN", &x_.aHidden_},
+      {"WM_STATE", &x_.aWmState_},
+      {"_NET_WM_PID", &x_.aPid_},
+      {"_NET_WM_ICON", &x_.aNetIcon_},
+      {"_NET_ACTIVE_WINDOW", &x_.aActiveWindow_},
+      {"VORN_TIMESTAMP", &x_.aTimestamp_},
+      {"VORN_HIDDEN_AT", &x_.aHiddenAt_},
+      {"_NET_WM_SYNC_REQUEST", &x_.aSyncRequest_},
+      {"_NET_WM_SYNC_REQUEST_COUNTER", &x_.aSyncCounter_},
+      {"XdndAware", &x_.aXdndAware_},
+      {"XdndEnter", &x_.aXdndEnter_},
+      {"XdndPosition", &x_.aXdndPosition_},
+      {"XdndStatus", &x_.aXdndStatus_},
+      {"XdndLeave", &x_.aXdndLeave_},
+      {"XdndDrop", &x_.aXdndDrop_},
+      {"XdndFinished", &x_.aXdndFinished_},
+      {"XdndSelection", &x_.aXdndSelection_},
+      {"XdndTypeList", &x_.aXdndTypeList_},
+      {"XdndActionCopy", &x_.aXdndCopy_},
+      {"XdndActionMove", &x_.aXdndMove_},
+      {"XdndActionLink", &x_.aXdndLink_},
+      {"XdndActionAsk", &x_.aXdndAsk_},
+      {"XdndActionList", &x_.aXdndActionList_},
+      {"XdndActionDescription", &x_.aXdndActionDescription_},
+      {"XdndProxy", &x_.aXdndProxy_},
+      {CFSTR_URILIST, &x_.aUriList_},
+      {"x-special/gnome-copied-files", &x_.aGnomeFiles_},
+  };
+  std::vector<std::string> names;
+  for (const auto& n : named) names.push_back(n.name);
+  const std::vector<std::string> clipNames = X11Clipboard::AtomNames(), dndNames = X11Dnd::AtomNames();
+  names.insert(names.end(), clipNames.begin(), clipNames.end());
+  names.insert(names.end(), dndNames.begin(), dndNames.end());
+  std::vector<char*> namePointers;
+  for (std::string& n : names) namePointers.push_back(n.data());
+  std::vector<Atom> atoms(names.size(), None);
+  XInternAtoms(x_.dpy_, namePointers.data(), static_cast<int>(namePointers.size()), False, atoms.data());
+  size_t next = 0;
+  for (const auto& n : named) *n.atom = atoms[next++];
+  clip_.Open(&atoms[next]);
+  dnd_.Open(&atoms[next + clipNames.size()]);
   char host[256] = {};
   x_.hostName_ = gethostname(host, sizeof host - 1) == 0 ? std::string(host) : std::string();
-  x_.aXdndAware_ = atom("XdndAware");
-  x_.aXdndEnter_ = atom("XdndEnter");
-  x_.aXdndPosition_ = atom("XdndPosition");
-  x_.aXdndStatus_ = atom("XdndStatus");
-  x_.aXdndLeave_ = atom("XdndLeave");
-  x_.aXdndDrop_ = atom("XdndDrop");
-  x_.aXdndFinished_ = atom("XdndFinished");
-  x_.aXdndSelection_ = atom("XdndSelection");
-  x_.aXdndTypeList_ = atom("XdndTypeList");
-  x_.aXdndCopy_ = atom("XdndActionCopy");
-  x_.aXdndMove_ = atom("XdndActionMove");
-  x_.aXdndLink_ = atom("XdndActionLink");
-  x_.aXdndAsk_ = atom("XdndActionAsk");
-  x_.aXdndActionList_ = atom("XdndActionList");
-  x_.aXdndActionDescription_ = atom("XdndActionDescription");
-  x_.aXdndProxy_ = atom("XdndProxy");
-  x_.aUriList_ = atom(CFSTR_URILIST);
-  x_.aGnomeFiles_ = atom("x-special/gnome-copied-files");
-  dnd_.Open();
 
   int xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
   XkbLibraryVersion(&xkbMajor, &xkbMinor);

@@ -19,9 +19,14 @@ std::string Utf8ToLatin1(const std::string& s) {
 }
 }  // namespace
 
-void X11Clipboard::Open() {
-  for (unsigned i = 0; i < kClipReadProps; ++i)
-    clipSlots_[i] = ClipSlot{XInternAtom(x_.dpy_, ("VORN_CLIPBOARD_READ_" + std::to_string(i)).c_str(), False), 0, false, {}};
+std::vector<std::string> X11Clipboard::AtomNames() {
+  std::vector<std::string> names;
+  for (unsigned i = 0; i < kClipReadProps; ++i) names.push_back("VORN_CLIPBOARD_READ_" + std::to_string(i));
+  return names;
+}
+
+void X11Clipboard::Open(const Atom* atoms) {
+  for (unsigned i = 0; i < kClipReadProps; ++i) clipSlots_[i] = ClipSlot{atoms[i], 0, false, {}};
 }
 
 void X11Clipboard::Close() {

@@ -15,8 +15,10 @@ public:
     virtual bool SendsTo(::Window requestor) const = 0;
   };
   void SetDrag(const Drag* drag) { drag_ = drag; }
-  // Interns the reads' properties (as the connection opens), and forgets the clipboard (as it closes).
-  void Open();
+  // The names of the reads' properties, which the connection interns as it opens (with the backend's own
+  // atoms, in one request); Open takes their atoms in this order. Close forgets the clipboard.
+  static std::vector<std::string> AtomNames();
+  void Open(const Atom* atoms);
   void Close();
 
   // The program copied (its clipboard changed), and the program reads the clipboard another program holds.

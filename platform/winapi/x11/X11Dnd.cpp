@@ -36,9 +36,14 @@ X11Dnd::~X11Dnd() {
   if (gLiveDnd == this) gLiveDnd = nullptr;
 }
 
-void X11Dnd::Open() {
-  for (int i = 0; i < kDropSlots; ++i)
-    slots_[i] = DropSlot{XInternAtom(x_.dpy_, ("VORN_XDND_" + std::to_string(i)).c_str(), False), 0, {}};
+std::vector<std::string> X11Dnd::AtomNames() {
+  std::vector<std::string> names;
+  for (int i = 0; i < kDropSlots; ++i) names.push_back("VORN_XDND_" + std::to_string(i));
+  return names;
+}
+
+void X11Dnd::Open(const Atom* atoms) {
+  for (int i = 0; i < kDropSlots; ++i) slots_[i] = DropSlot{atoms[i], 0, {}};
 }
 
 void X11Dnd::Close() {

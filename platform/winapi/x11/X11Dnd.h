@@ -12,8 +12,10 @@ class X11Dnd final : public X11Clipboard::Drag {
 public:
   X11Dnd(X11Display& x, X11Clipboard& clip);
   ~X11Dnd();
-  // Interns the drops' properties (as the connection opens), and forgets the drags (as it closes).
-  void Open();
+  // The names of the drops' properties, which the connection interns as it opens (with the backend's own
+  // atoms, in one request); Open takes their atoms in this order. Close forgets the drags.
+  static std::vector<std::string> AtomNames();
+  void Open(const Atom* atoms);
   void Close();
   // Our bytes still go to the window in pieces.
   bool SendsTo(::Window requestor) const override { return outIncr_.requestor == requestor; }
